@@ -1,0 +1,45 @@
+# The test programs.
+#  - talvo_tests: every tests/*_test.cpp, linked against the instrument's library, so the
+#    tests exercise the real classes. Each test runs in a process of its own with its own
+#    temporary home folder, so settings and presets never touch the user's files and
+#    process-wide objects start fresh.
+#  - talvo_host_tests: loads the built TALVO.vst3 through the framework's own VST3 hosting,
+#    the way a host sees it.
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+file(GLOB TALVO_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
+
+add_executable(talvo_tests ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp ${TALVO_TEST_SOURCES})
+target_link_libraries(talvo_tests PRIVATE TALVO GTest::gtest GTest::gmock)
+# The library links the framework privately (its module sources compile inside it); the
+# tests take over its include folders and definitions to use the same headers.
+target_include_directories(talvo_tests PRIVATE ${CMAKE_SOURCE_DIR}
+    $<TARGET_PROPERTY:TALVO,INCLUDE_DIRECTORIES>)
+target_compile_definitions(talvo_tests PRIVATE $<TARGET_PROPERTY:TALVO,COMPILE_DEFINITIONS>)
+gtest_discover_tests(talvo_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300)
+
+# The host test is its own program: the framework is compiled into it a second time, with
+# VST3 hosting switched on, and the plug-in module is loaded from the build tree.
+juce_add_console_app(talvo_host_tests PRODUCT_NAME "talvo_host_tests")
+target_sources(talvo_host_tests PRIVATE
+    ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp
+    ${CMAKE_SOURCE_DIR}/tests/host/HostLoadTest.cpp)
+target_include_directories(talvo_host_tests PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_definitions(talvo_host_tests PRIVATE
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_MODAL_LOOPS_PERMITTED=0
+    JUCE_LOG_ASSERTIONS=1
+    TALVO_VST3_BINARY_DIR="$<TARGET_FILE_DIR:TALVO_VST3>")
+target_link_libraries(talvo_host_tests PRIVATE
+    juce::juce_audio_processors
+    juce::juce_recommended_warning_flags
+    GTest::gtest)
+target_include_directories(talvo_host_tests SYSTEM PRIVATE ${_juce_core_dirs})
+add_dependencies(talvo_host_tests TALVO_VST3)
+gtest_discover_tests(talvo_host_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300)

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "engine/SynthEngine.h"
+#include "plugin/MidiCcMap.h"
+#include "plugin/MorphState.h"
+
+namespace talvo
+{
+
+// The object the host drives: owns the parameter tree, the engine, the controller map and
+// the morph state, hands audio blocks to the engine and keeps the saved state.
+class TalvoAudioProcessor : public juce::AudioProcessor,
+                            public juce::ValueTree::Listener
+{
+public:
+    TalvoAudioProcessor();
+    ~TalvoAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void reset() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    double getTailLengthSeconds() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int index, const juce::String& newName) override;
+
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    void valueTreeRedirected(juce::ValueTree& treeWhichHasBeenChanged) override;
+
+    juce::AudioProcessorValueTreeState apvts;
+    SynthEngine engine;
+    MidiCcMap ccMap;
+    MorphState morphState;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TalvoAudioProcessor)
+};
+
+} // namespace talvo
