@@ -1,0 +1,289 @@
+#include "engine/StepSequencer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Step counts and sample positions are kept well inside the 64-bit range, so that counts can
+// be compared and incremented without overflow. 2^52 samples are about 3000 years at 48 kHz.
+constexpr double countLimit = 4611686018427387904.0;  // 2^62
+constexpr double timelineLimit = 4503599627370496.0;  // 2^52
+
+std::int64_t toCount(double value) noexcept
+{
+    if (std::isnan(value))
+        return 0;
+    return static_cast<std::int64_t>(std::clamp(value, -countLimit, countLimit));
+}
+
+bool isOdd(std::int64_t count) noexcept { return count % 2 != 0; }
+
+// Non-negative remainder of count / divisor for divisor > 0.
+int positiveModulo(std::int64_t count, int divisor) noexcept
+{
+    const std::int64_t r = count % divisor;
+    return static_cast<int>(r < 0 ? r + divisor : r);
+}
+
+std::uint32_t xorshift32(std::uint32_t s) noexcept
+{
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+}
+
+// xorshift32 is linear over GF(2): one step is a 32 x 32 bit matrix, stored as the images of
+// the 32 unit vectors, and many steps are powers of it.
+struct BitMatrix
+{
+    std::uint32_t column[32];
+
+    std::uint32_t apply(std::uint32_t v) const noexcept
+    {
+        std::uint32_t result = 0;
+        for (int bit = 0; bit < 32; ++bit)
+            if ((v >> bit) & 1u)
+                result ^= column[bit];
+        return result;
+    }
+};
+// Besides a stopped transport or sequencer, a host position or tempo that cannot be counted
+// in 64-bit steps and samples (not finite, or absurdly far or fast) schedules nothing, so the
+// step counts and grid samples of the walk never overflow. Needs samplesPerBeat > 0 and
+// stepBeats > 0.
+bool isCountable(double position, double samplesPerBeat, double stepBeats) noexcept
+{
+    return std::isfinite(position) && std::isfinite(samplesPerBeat) && std::isfinite(stepBeats)
+           && std::abs(position) * samplesPerBeat < timelineLimit && std::abs(position) / stepBeats < timelineLimit
+           && stepBeats * samplesPerBeat < timelineLimit;
+}
+} // namespace
+
+double rateToBeats(int rateIndex) noexcept
+{
+    switch (rateIndex)
+    {
+        case 0: return 1.0;
+        case 1: return 0.5;
+        case 2: return 1.0 / 3.0;
+        case 3: return 0.25;
+        case 4: return 1.0 / 6.0;
+        case 5: return 0.125;
+        default: return 0.25;
+    }
+}
+
+std::int64_t stepAtPosition(double position, double stepBeats, double swing) noexcept
+{
+    if (!(stepBeats > 0.0))
+        return 0;
+    const double q = position / stepBeats;
+
+    std::int64_t even = toCount(std::floor(q)); // the largest even count not after the position
+    if (isOdd(even))
+        --even;
+
+    std::int64_t odd = toCount(std::floor(q - swing * 0.5)); // the largest odd count whose swung start is not after it
+    if (!isOdd(odd))
+        --odd;
+
+    return std::max(even, odd);
+}
+
+double stepStartPosition(std::int64_t stepCount, double stepBeats, double swing) noexcept
+{
+    const double k = static_cast<double>(stepCount);
+    return isOdd(stepCount) ? (k + swing * 0.5) * stepBeats : k * stepBeats;
+}
+
+std::int64_t stepGridSample(double samplePosition) noexcept
+{
+    return toCount(std::floor(samplePosition + 0.5));
+}
+
+std::uint32_t xorshift32Advance(std::uint32_t state, std::uint64_t count) noexcept
+{
+    // Below this many steps the plain loop is cheaper than the matrix powers.
+    constexpr std::uint64_t loopLimit = 2048;
+    if (count <= loopLimit)
+    {
+        for (std::uint64_t i = 0; i < count; ++i)
+            state = xorshift32(state);
+        return state;
+    }
+
+    BitMatrix power {};
+    for (int bit = 0; bit < 32; ++bit)
+        power.column[bit] = xorshift32(1u << bit);
+
+    while (count != 0)
+    {
+        if (count & 1u)
+            state = power.apply(state);
+        count >>= 1;
+        if (count != 0)
+        {
+            BitMatrix squared {};
+            for (int bit = 0; bit < 32; ++bit)
+                squared.column[bit] = power.apply(power.column[bit]);
+            power = squared;
+        }
+    }
+    return state;
+}
+
+StepSequencer::StepSequencer() noexcept
+{
+    selectStep(0);
+}
+
+void StepSequencer::prepare(double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    reset();
+}
+
+void StepSequencer::reset() noexcept
+{
+    randomIndex = 0;
+    currentStep.store(0, std::memory_order_relaxed);
+    randomState = randomSeed;
+    randomCount = -1;
+    selectStep(0);
+}
+
+int StepSequencer::clampedLength() const noexcept
+{
+    return std::clamp(length, 1, maxSteps);
+}
+
+void StepSequencer::selectStep(int index) noexcept
+{
+    const int idx = std::clamp(index, 0, clampedLength() - 1);
+    currentStep.store(idx, std::memory_order_relaxed);
+
+    const float range = pitchRange == 0 ? 5.0f : (pitchRange == 1 ? 12.0f : 24.0f);
+    currentPitch = pitchLane[idx] * range;
+    if (quantize == 1)
+        currentPitch = std::round(currentPitch);
+
+    currentVelocity = velocityLane[idx];
+    currentPan = panLane[idx];
+}
+
+void StepSequencer::advanceTo(std::int64_t stepCount) noexcept
+{
+    selectStep(orderIndex(stepCount));
+}
+
+void StepSequencer::advanceOnNote() noexcept
+{
+    const int len = clampedLength();
+    if (direction == random)
+    {
+        nextRandom();
+        randomIndex = static_cast<int>(randomState % static_cast<std::uint32_t>(len));
+        selectStep(randomIndex);
+        return;
+    }
+    selectStep(positiveModulo(static_cast<std::int64_t>(getCurrentStep()) + 1, len));
+}
+
+int StepSequencer::orderIndex(std::int64_t stepCount) noexcept
+{
+    const int len = clampedLength();
+    switch (direction)
+    {
+        case forward:
+            return positiveModulo(stepCount, len);
+
+        case reverse:
+            return len - 1 - positiveModulo(stepCount, len);
+
+        case pendulum:
+        {
+            if (len == 1)
+                return 0;
+            const int period = 2 * len - 2;
+            const int r = positiveModulo(stepCount, period);
+            return r < len ? r : period - r;
+        }
+
+        case random:
+        {
+            if (stepCount != randomCount)
+            {
+                // Forward: one draw per step count passed, so every count keeps its own draw.
+                // Backwards: one fresh draw.
+                const std::uint64_t draws = stepCount > randomCount
+                                                ? static_cast<std::uint64_t>(stepCount) - static_cast<std::uint64_t>(randomCount)
+                                                : 1u;
+                randomState = xorshift32Advance(randomState, draws);
+                randomIndex = static_cast<int>(randomState % static_cast<std::uint32_t>(len));
+            }
+            randomCount = stepCount;
+            return randomIndex;
+        }
+
+        default:
+            return 0;
+    }
+}
+
+void scheduleSteps(const StepTransport& transport, double sampleRate, int numSamples,
+                   const StepSequencer& sequencer, float rateMultiplier, std::int64_t& lastScheduledStep,
+                   double& stepLengthSamples, ScheduledStepList& steps) noexcept
+{
+    const double samplesPerBeat = transport.bpm > 0.0 ? sampleRate * 60.0 / transport.bpm : 0.0;
+    const double stepBeats = rateToBeats(sequencer.rateIndex) / static_cast<double>(rateMultiplier);
+    const double swing = static_cast<double>(sequencer.swing);
+    const double position = transport.ppqPosition;
+
+    stepLengthSamples = stepBeats * samplesPerBeat;
+    steps.clear();
+
+    if (!transport.isPlaying || !sequencer.running || !(samplesPerBeat > 0.0) || !(stepBeats > 0.0)
+        || !isCountable(position, samplesPerBeat, stepBeats))
+    {
+        lastScheduledStep = -1;
+        return;
+    }
+
+    const std::int64_t latest = stepAtPosition(position, stepBeats, swing);
+    std::int64_t last = lastScheduledStep;
+
+    // A host whose position lags behind by up to 1 ms does not replay the step it already had.
+    const bool lagging = last == latest + 1
+                         && (stepStartPosition(last, stepBeats, swing) - position) * samplesPerBeat <= sampleRate * 0.001;
+    if (!lagging && (last == -1 || latest < last || latest - 1 > last))
+        last = latest - 1; // a start, loop or relocation: re-anchor at the new position
+
+    // Step starts and the chunk's start are rounded on the same absolute grid of host samples,
+    // so a step that starts half a sample before a chunk boundary lands in exactly one chunk.
+    const std::int64_t chunkStart = stepGridSample(position * samplesPerBeat);
+    const auto offsetOf = [&](std::int64_t stepCount) {
+        return stepGridSample(stepStartPosition(stepCount, stepBeats, swing) * samplesPerBeat) - chunkStart;
+    };
+
+    std::int64_t k = last + 1;
+    for (std::int64_t t = offsetOf(k); t < numSamples; t = offsetOf(++k))
+    {
+        lastScheduledStep = k;
+        if (t < 0)
+            continue; // started before the chunk: counted, never played late
+
+        if (!steps.push(static_cast<int>(t), k))
+        {
+            // The list is full: the remaining steps of the chunk are dropped, and instead of
+            // walking them one by one the count moves to the last step that starts in the chunk.
+            const double chunkEndPosition = (static_cast<double>(chunkStart + numSamples) - 0.5) / samplesPerBeat;
+            std::int64_t end = stepAtPosition(chunkEndPosition, stepBeats, swing);
+            for (int i = 0; i < 4 && end > k && offsetOf(end) >= numSamples; ++i)
+                --end;
+            lastScheduledStep = std::max(k, end);
+            break;
+        }
+    }
+}

@@ -1,0 +1,159 @@
+#pragma once
+// The 8-step pattern and its host-locked timing.
+//
+// Steps are not counted by the plug-in: step k starts k step lengths after the host's
+// position 0 (odd steps delayed by half the swing), so the pattern follows the host's
+// timeline through loops and relocations. For every chunk, scheduleSteps() turns the chunk's
+// host position into the sample offsets of the steps that start inside it, carrying the last
+// scheduled step from chunk to chunk so that no step is lost or played twice.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+/// One step that starts inside the current chunk.
+struct ScheduledStep
+{
+    int sampleOffset = 0;        ///< host sample within the chunk at which the step starts, 0 ... n - 1.
+    std::int64_t stepCount = 0;  ///< absolute step count from the host's position 0.
+};
+
+// The steps of one chunk in a fixed array: it never allocates, and entries beyond its
+// capacity are refused (a chunk with more than 256 step starts is not reachable at musical
+// tempos and block sizes).
+class ScheduledStepList
+{
+public:
+    static constexpr int capacity = 256;
+
+    /// Removes every entry.
+    void clear() noexcept { count = 0; }
+    /// Appends an entry; returns false, changing nothing, when the list is full.
+    bool push(int sampleOffset, std::int64_t stepCount) noexcept
+    {
+        if (count >= capacity)
+            return false;
+        entries[static_cast<std::size_t>(count++)] = ScheduledStep { sampleOffset, stepCount };
+        return true;
+    }
+    /// Number of entries, 0 ... 256.
+    int size() const noexcept { return count; }
+    /// True when the list holds no entry.
+    bool empty() const noexcept { return count == 0; }
+    /// Entry i, 0 <= i < size().
+    const ScheduledStep& operator[](int i) const noexcept { return entries[static_cast<std::size_t>(i)]; }
+    /// First entry, for range-for.
+    const ScheduledStep* begin() const noexcept { return entries.data(); }
+    /// One past the last entry.
+    const ScheduledStep* end() const noexcept { return entries.data() + count; }
+
+private:
+    std::array<ScheduledStep, capacity> entries {}; ///< storage; only the first count are valid.
+    int count = 0;                                  ///< valid entries, 0 ... 256.
+};
+
+/// The host's transport as seen by one chunk.
+struct StepTransport
+{
+    double bpm = 120.0;        ///< tempo in quarter notes per minute.
+    double ppqPosition = 0.0;  ///< position of the chunk's first sample, in quarter notes.
+    bool isPlaying = false;    ///< whether the host's transport runs.
+};
+
+/// Quarter notes per step of a rate index: "1/4" 1, "1/8" 0.5, "1/8T" 1/3, "1/16" 0.25,
+/// "1/16T" 1/6, "1/32" 0.125; any other index 0.25.
+double rateToBeats(int rateIndex) noexcept;
+
+/// Count of the latest step that has started at a position (quarter notes); 0 when
+/// stepBeats <= 0. Counts beyond +-2^62 are clamped.
+std::int64_t stepAtPosition(double position, double stepBeats, double swing) noexcept;
+
+/// Start of a step in quarter notes: k * stepBeats, odd counts delayed by swing / 2 steps.
+double stepStartPosition(std::int64_t stepCount, double stepBeats, double swing) noexcept;
+
+/// The host sample a position in samples (from the host's position 0) falls on: the nearest
+/// one, a position exactly half-way going to the later sample. Steps and chunk starts are both
+/// placed on this one grid, so every step belongs to exactly one of two adjoining chunks.
+std::int64_t stepGridSample(double samplePosition) noexcept;
+
+/// The xorshift32 state after count steps (the same as count calls of one step, in at most
+/// a few thousand operations however large count is).
+std::uint32_t xorshift32Advance(std::uint32_t state, std::uint64_t count) noexcept;
+
+// The 8-step pattern (pitch, velocity and pan per step), the sequencer settings and the
+// current step. Turns absolute step counts into pattern indices by direction: forward,
+// reverse, pendulum, or random (xorshift32, one draw per step count, so the same count
+// repeats the same step while the host plays forward).
+class StepSequencer
+{
+public:
+    static constexpr int maxSteps = 8;
+    static constexpr std::uint32_t randomSeed = 0x12345678u; ///< 305419896
+
+    enum Direction
+    {
+        forward = 0, ///< "Fwd"
+        reverse,     ///< "Rev"
+        pendulum,    ///< "Pendulum"
+        random       ///< "Random"
+    };
+
+    /// Step 0 current, lanes at their defaults.
+    StepSequencer() noexcept;
+    StepSequencer(const StepSequencer&) = delete;
+    StepSequencer& operator=(const StepSequencer&) = delete;
+
+    /// Stores the host rate, then resets.
+    void prepare(double newSampleRate) noexcept;
+    /// Step 0 current and the random order restarted; lanes and settings stay.
+    void reset() noexcept;
+    /// Makes step index (clamped to the length) current and takes its pitch, velocity and pan.
+    void selectStep(int index) noexcept;
+    /// Makes the pattern step of an absolute step count current.
+    void advanceTo(std::int64_t stepCount) noexcept;
+    /// The move on a MIDI note-on: one step forward in every direction, a new draw in Random.
+    void advanceOnNote() noexcept;
+    /// Pattern index (0 ... length - 1) of an absolute step count; draws in Random order.
+    int orderIndex(std::int64_t stepCount) noexcept;
+    /// One xorshift32 step of randomState.
+    void nextRandom() noexcept { randomState = xorshift32Advance(randomState, 1); }
+    /// The current step index, safe to call from any thread (the editor's timer).
+    int getCurrentStep() const noexcept { return currentStep.load(std::memory_order_relaxed); }
+    /// Pattern length in use: length clamped to 1 ... 8.
+    int clampedLength() const noexcept;
+
+    double sampleRate = 48000.0;      ///< Hz, the host rate.
+    float pitchLane[maxSteps] {};     ///< -1 ... 1 per step, already scaled by seq_pitch_scale.
+    float velocityLane[maxSteps] { 0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f }; ///< 0 ... 1, scaled by seq_vel_scale.
+    float panLane[maxSteps] {};       ///< -1 ... 1 per step, already scaled by seq_pan_spread.
+    bool running = true;              ///< seq_run: whether host-locked steps are scheduled.
+    int length = 8;                   ///< seq_length, 1 ... 8 steps.
+    int rateIndex = 3;                ///< seq_rate, 0 ... 5 (see rateToBeats).
+    float swing = 0.0f;               ///< seq_swing, 0 ... 0.75 of a step, halved for odd steps.
+    int direction = forward;          ///< seq_dir, 0 ... 3; any other value selects step 0.
+    int quantize = 0;                 ///< seq_quantize: 1 rounds step pitches to whole semitones.
+    int pitchRange = 1;               ///< seq_pitch_range: 0 is +-5, 1 is +-12, others +-24 semitones.
+    std::atomic<int> currentStep { 0 }; ///< 0 ... 7, the current step; written relaxed, read by the editor.
+    float currentPitch = 0.0f;        ///< semitones, the current step's pitch.
+    float currentVelocity = 0.8f;     ///< 0 ... 1, the current step's velocity.
+    float currentPan = 0.0f;          ///< -1 ... 1, the current step's pan.
+    std::int64_t randomCount = -1;    ///< step count of the last random draw; -1 before any.
+    int randomIndex = 0;              ///< step index of the last random draw.
+    std::uint32_t randomState = randomSeed; ///< xorshift32 state of the random order.
+
+    static_assert(std::atomic<int>::is_always_lock_free, "the editor's read of the step must not lock");
+};
+
+/// Schedules the steps that start inside one chunk of numSamples host samples.
+///
+/// Reads the chunk's transport, the sequencer's running flag, rate and swing and the step-rate
+/// factor (b = rateToBeats(rate) / rateMultiplier); writes stepLengthSamples (b times the
+/// samples per beat), fills steps in time order and carries lastScheduledStep (-1 when none)
+/// from chunk to chunk. A stopped transport, a stopped sequencer, a tempo or step length of 0
+/// or less, or a position that is not finite or lies beyond 2^52 samples or steps schedules
+/// nothing and sets lastScheduledStep to -1. A host position up to 1 ms behind the previous
+/// chunk's end does not replay a step; larger jumps re-anchor the count at the new position.
+void scheduleSteps(const StepTransport& transport, double sampleRate, int numSamples,
+                   const StepSequencer& sequencer, float rateMultiplier, std::int64_t& lastScheduledStep,
+                   double& stepLengthSamples, ScheduledStepList& steps) noexcept;
