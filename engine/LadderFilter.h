@@ -1,0 +1,122 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+// The voice's four-pole ladder filter. Each pole is a trapezoidal (zero-delay) one-pole
+// low-pass; the global feedback passes through tanh and the implicit feedback equation is
+// solved by four fixed-point iterations per sample, starting from the previous output.
+// Resonance follows a 1.2 power curve up to a feedback gain of 4.4171, enough to
+// self-oscillate; an input drive of up to +24 dB pushes the signal into the saturation.
+// Low-pass is the fourth stage; high-pass is the binomial mix of the input and the four
+// stages. Non-finite states and outputs are replaced by 0, so the filter recovers from any
+// blow-up by itself. Plain value type: no allocation, no virtual calls; process is inline,
+// recomputes tan and the powers only when their inputs change, and stops iterating once the
+// feedback guess repeats bit for bit (the remaining iterations would change nothing).
+struct LadderFilter
+{
+    // Stores the running rate (four times the host rate in the engine) and clears the state.
+    void prepare(double newSampleRate);
+
+    // Clears the four stages and the feedback guess; settings stay.
+    void reset();
+
+    // Filters one sample. cutoffModulation is in units of six octaves: +1 raises the
+    // cutoff by six octaves, -1 lowers it by six.
+    float process(float input, float cutoffModulation);
+
+    double sampleRate = 48000.0; // Hz, the running rate; set through prepare only
+    float cutoff = 1200.0f;      // Hz before modulation; the result is held within 10 Hz .. 0.45 x rate
+    float resonance = 0.2f;      // 0..1 (values outside are clamped)
+    int highPass = 0;            // 0 low-pass, other values high-pass
+    float drive = 0.25f;         // 0..1, input gain of 0..+24 dB
+    float s1 = 0.0f;             // integrator states of the four stages
+    float s2 = 0.0f;
+    float s3 = 0.0f;
+    float s4 = 0.0f;
+    float lastOutput = 0.0f; // the fourth stage's previous output, the feedback's first guess
+
+private:
+    static bool sameBits(float a, float b)
+    {
+        std::uint32_t aBits = 0, bBits = 0;
+        std::memcpy(&aBits, &a, sizeof a);
+        std::memcpy(&bBits, &b, sizeof b);
+        return aBits == bBits;
+    }
+
+    static constexpr float notCached = std::numeric_limits<float>::quiet_NaN(); // equals no input
+
+    float sampleRateF = 48000.0f;       // sampleRate in single precision
+    float maxCutoff = 21600.0f;         // Hz, 0.45 x sampleRate
+    float cachedModulation = notCached; // cutoffModulation of cachedOctaveFactor
+    float cachedOctaveFactor = 1.0f;    // 2^(cachedModulation x 6)
+    float cachedCutoff = notCached;     // Hz, the clamped cutoff of cachedGain
+    float cachedGain = 0.0f;            // G = g / (1 + g), g = tan(pi fc / rate), 0..1
+    float cachedResonance = notCached;  // resonance of cachedFeedback
+    float cachedFeedback = 0.0f;        // k, 0..4.4171
+    float cachedDrive = notCached;      // drive of cachedDriveGain
+    float cachedDriveGain = 1.0f;       // 10^(drive x 24 / 20)
+};
+
+inline float LadderFilter::process(float input, float cutoffModulation)
+{
+    static constexpr float pi = 3.1415927f;
+    static constexpr float maxFeedback = 4.4171f;
+
+    if (cutoffModulation != cachedModulation)
+    {
+        cachedModulation = cutoffModulation;
+        cachedOctaveFactor = std::exp2(cutoffModulation * 6.0f);
+    }
+    const float fc = std::clamp(cachedOctaveFactor * cutoff, 10.0f, maxCutoff);
+    if (fc != cachedCutoff)
+    {
+        cachedCutoff = fc;
+        const float g = std::tan(fc * pi / sampleRateF);
+        cachedGain = g / (1.0f + g);
+    }
+    if (resonance != cachedResonance)
+    {
+        cachedResonance = resonance;
+        cachedFeedback = std::pow(std::clamp(resonance, 0.0f, 1.0f), 1.2f) * maxFeedback;
+    }
+    if (drive != cachedDrive)
+    {
+        cachedDrive = drive;
+        cachedDriveGain = std::pow(10.0f, drive * 24.0f / 20.0f);
+    }
+
+    const float G = cachedGain;
+    const float k = cachedFeedback;
+    const float u = cachedDriveGain * input;
+
+    float y = lastOutput;
+    float v = 0.0f, y1 = 0.0f, y2 = 0.0f, y3 = 0.0f, y4 = 0.0f;
+    for (int i = 0; i < 4; ++i)
+    {
+        v = u - std::tanh(k * y);
+        y1 = (v - s1) * G + s1;
+        y2 = (y1 - s2) * G + s2;
+        y3 = (y2 - s3) * G + s3;
+        y4 = (y3 - s4) * G + s4;
+        // An iteration is a pure function of its guess: once the guess comes back bit for bit,
+        // the remaining iterations would repeat this one exactly, so they are skipped.
+        if (sameBits(y4, y))
+            break;
+        y = y4;
+    }
+
+    const auto finiteOrZero = [](float value) { return std::isfinite(value) ? value : 0.0f; };
+    s1 = finiteOrZero(2.0f * y1 - s1);
+    s2 = finiteOrZero(2.0f * y2 - s2);
+    s3 = finiteOrZero(2.0f * y3 - s3);
+    s4 = finiteOrZero(2.0f * y4 - s4);
+    lastOutput = finiteOrZero(y4);
+
+    const float result = highPass == 0 ? y4 : (v - 4.0f * y1) + 6.0f * y2 - 4.0f * y3 + y4;
+    return finiteOrZero(result);
+}

@@ -1,0 +1,17 @@
+#include "engine/Vco.h"
+
+void Vco::prepare(double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    sampleRateF = static_cast<float>(sampleRate);
+    maxFrequency = 0.45f * sampleRateF;
+    reset();
+}
+
+void Vco::reset()
+{
+    phase = 0.0f;
+    syncResidual = 0.0f;
+    subOutput = 0.0f;
+    flipFlop = true;
+}

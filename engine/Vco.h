@@ -1,0 +1,192 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+// One voice oscillator: triangle, saw, square or sine, band-limited with polynomial
+// corrections (ramps at the triangle's corners, steps at the saw's and the square's edges).
+// Pitch is exponential in semitones around a base frequency, with linear frequency
+// modulation in hertz on top. The oscillator can be hard-synchronised to another one: the
+// reset lands at the exact fractional position of the master's wrap and its step is spread
+// over two samples. It also carries a sub oscillator one octave down, a sine or a
+// band-limited square, driven by a flip-flop that toggles at every wrap of the phase.
+// Plain value type: no allocation, no virtual calls; the per-sample functions are inline.
+struct Vco
+{
+    // Stores the running rate (four times the host rate in the engine) and restarts the cycle.
+    void prepare(double newSampleRate);
+
+    // Restarts the cycle at phase 0 with the flip-flop set; waveform, base frequency, sub
+    // shape and rate stay.
+    void reset();
+
+    // Renders one sample at 2^(pitchSemitones / 12) x baseFrequency + fmHz. With syncEnabled
+    // and masterWrapped the phase restarts masterFraction of a sample after the master's
+    // wrap. wrapped / wrapFraction report this oscillator's own wrap in the sample and the
+    // fraction of the sample elapsed since it (false and 0 when it did not wrap).
+    float process(float pitchSemitones, float fmHz, bool syncEnabled, bool masterWrapped, float masterFraction,
+                  bool& wrapped, float& wrapFraction);
+
+    // The band-limited value of waveform `shape` at phase t (0..1) for a phase increment dt.
+    static float renderWave(int shape, float t, float dt);
+
+    // Recomputes subOutput from the current phase and flip-flop; dt is the oscillator's
+    // phase increment.
+    void updateSub(float dt);
+
+    double sampleRate = 48000.0;  // Hz, the running rate; set through prepare only
+    int waveform = 0;             // 0 triangle, 1 saw, 2 square, 3 sine; other values: triangle
+    float baseFrequency = 110.0f; // Hz, before pitch and FM
+    float phase = 0.0f;           // 0 <= phase < 1 after every sample
+    float syncResidual = 0.0f;    // second half of a hard-sync step, added to the next normal sample
+    bool flipFlop = true;         // toggles at every wrap; set: the sub's first half-cycle
+    float subOutput = 0.0f;       // the sub oscillator's last value, -1..1
+    int subShape = 0;             // 0 sine, other values square
+
+private:
+    float sampleRateF = 48000.0f;   // sampleRate in single precision
+    float maxFrequency = 21600.0f;  // Hz, 0.45 x sampleRate
+    float cachedPitch = 0.0f;       // semitones of cachedPitchFactor
+    float cachedPitchFactor = 1.0f; // 2^(cachedPitch / 12)
+};
+
+// Band-limited step correction (polynomial BLEP) for a unit step at phase 0 seen from
+// phase t with increment dt: -(1 - t/dt)^2 just after the step, (1 + (t-1)/dt)^2 just
+// before it, else 0.
+inline float polyBlep(float t, float dt)
+{
+    if (t < dt)
+    {
+        const float x = t / dt;
+        return 2.0f * x - x * x - 1.0f;
+    }
+    if (t > 1.0f - dt)
+    {
+        const float x = (t - 1.0f) / dt;
+        return x * x + 2.0f * x + 1.0f;
+    }
+    return 0.0f;
+}
+
+// Band-limited ramp correction (polynomial BLAMP, the integral of the BLEP) at x samples
+// from a corner, -1 <= x < 1: (1 + x)^3 / 6 before it, (1 - x)^3 / 6 after it, else 0.
+inline float polyBlamp(float x)
+{
+    static constexpr float oneSixth = 0.16666667f;
+    if (x >= -1.0f && x < 0.0f)
+        return x * x * x / 6.0f + x * x / 2.0f + x / 2.0f + oneSixth;
+    if (x >= 0.0f && x < 1.0f)
+        return x * x / 2.0f - x * x * x / 6.0f - x / 2.0f + oneSixth;
+    return 0.0f;
+}
+
+inline float Vco::renderWave(int shape, float t, float dt)
+{
+    static constexpr float twoPi = 6.2831855f;
+    static constexpr float minIncrement = 0.000001f;
+
+    if (shape == 3)
+        return std::sin(twoPi * t);
+
+    dt = std::max(minIncrement, dt);
+
+    if (shape == 2)
+    {
+        const float naive = t < 0.5f ? 1.0f : -1.0f;
+        // The falling edge sits half a cycle later. Shifting by a conditional add or subtract
+        // instead of wrapping with floor keeps t2 near 1 when t + 0.5 rounds up to 1.0.
+        const float t2 = t < 0.5f ? t + 0.5f : t - 0.5f;
+        return polyBlep(t, dt) + naive - polyBlep(t2, dt);
+    }
+
+    if (shape == 1)
+    {
+        float correction = 0.0f;
+        if (t < dt)
+        {
+            const float x = 1.0f - t / dt;
+            correction = x * x;
+        }
+        else if (t > 1.0f - dt)
+        {
+            const float x = (t - 1.0f) / dt + 1.0f;
+            correction = -(x * x);
+        }
+        return 2.0f * t - 1.0f + correction;
+    }
+
+    const float naive = t < 0.5f ? 4.0f * t - 1.0f : 3.0f - 4.0f * t;
+    float correction = 0.0f;
+    if (t < dt)
+        correction = 8.0f * dt * polyBlamp(t / dt);
+    else if (t > 1.0f - dt)
+        correction = 8.0f * dt * polyBlamp((t - 1.0f) / dt);
+    if (std::abs(t - 0.5f) < dt)
+        correction -= 8.0f * dt * polyBlamp((t - 0.5f) / dt);
+    return correction + naive;
+}
+
+inline void Vco::updateSub(float dt)
+{
+    static constexpr float twoPi = 6.2831855f;
+
+    float a = ((flipFlop ? 0.0f : 1.0f) + phase) * 0.5f;
+    a -= std::floor(a);
+
+    if (subShape == 0)
+    {
+        subOutput = std::sin(twoPi * a);
+        return;
+    }
+
+    const float h = std::max(0.000001f, dt * 0.5f);
+    const float b = a < 0.5f ? a + 0.5f : a - 0.5f; // same shift as the square's falling edge
+    subOutput = polyBlep(a, h) + (a < 0.5f ? 1.0f : -1.0f) - polyBlep(b, h);
+}
+
+inline float Vco::process(float pitchSemitones, float fmHz, bool syncEnabled, bool masterWrapped, float masterFraction,
+                          bool& wrapped, float& wrapFraction)
+{
+    // The pitch changes once per host sample, so three of every four samples reuse the factor.
+    if (pitchSemitones != cachedPitch)
+    {
+        cachedPitch = pitchSemitones;
+        cachedPitchFactor = std::exp2(pitchSemitones / 12.0f);
+    }
+
+    // min before max: a NaN frequency falls to the lowest one instead of freezing the phase.
+    float f = cachedPitchFactor * baseFrequency + fmHz;
+    f = std::max(0.01f, std::min(f, maxFrequency));
+    float inc = f / sampleRateF;
+    inc = std::max(0.000001f, std::min(inc, 0.49f));
+
+    wrapped = false;
+    wrapFraction = 0.0f;
+
+    if (syncEnabled && masterWrapped)
+    {
+        const float newPhase = inc * masterFraction;
+        const float vNew = renderWave(waveform, newPhase, inc);
+        const float vOld = renderWave(waveform, phase, inc);
+        phase = newPhase;
+        const float d = vNew - vOld;
+        const float u = masterFraction - 1.0f;
+        syncResidual = (u * 0.5f * u + u + 0.5f) * d + syncResidual;
+        updateSub(inc);
+        return (masterFraction - masterFraction * 0.5f * masterFraction - 0.5f) * d + vNew;
+    }
+
+    const float residual = syncResidual;
+    syncResidual = 0.0f;
+    const float v = renderWave(waveform, phase, inc) + residual;
+    updateSub(inc);
+    phase += inc;
+    if (phase >= 1.0f)
+    {
+        wrapped = true;
+        wrapFraction = (phase - 1.0f) / inc;
+        flipFlop = !flipFlop;
+        phase -= 1.0f;
+    }
+    return v;
+}

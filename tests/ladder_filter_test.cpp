@@ -1,0 +1,345 @@
+#include "engine/LadderFilter.h"
+#include "tests/support/Signal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int lowPass = 0;
+constexpr int highPass = 1;
+
+LadderFilter preparedFilter(double rate, float cutoff, float resonance, float drive, int mode = lowPass)
+{
+    LadderFilter filter;
+    filter.prepare(rate);
+    filter.cutoff = cutoff;
+    filter.resonance = resonance;
+    filter.drive = drive;
+    filter.highPass = mode;
+    return filter;
+}
+
+std::vector<float> run(LadderFilter& filter, const std::vector<float>& input, float modulation = 0.0f)
+{
+    std::vector<float> out(input.size());
+    for (std::size_t i = 0; i < input.size(); ++i)
+        out[i] = filter.process(input[i], modulation);
+    return out;
+}
+
+std::vector<float> tail(const std::vector<float>& x, std::size_t n)
+{
+    return std::vector<float>(x.end() - static_cast<std::ptrdiff_t>(n), x.end());
+}
+
+double toDb(double gain)
+{
+    return 20.0 * std::log10(gain);
+}
+
+class LadderAtEngineRate : public ::testing::TestWithParam<double>
+{
+protected:
+    talvo::test::ScopedFlushDenormals flushDenormals;
+    double rate() const { return GetParam(); }
+    std::size_t samples(double seconds) const { return static_cast<std::size_t>(seconds * rate()); }
+};
+
+// The filter runs at four times the host rate.
+INSTANTIATE_TEST_SUITE_P(FourTimesHostRate, LadderAtEngineRate, ::testing::Values(4.0 * 44100.0, 4.0 * 48000.0),
+                         [](const auto& rateInfo) { return std::to_string((int)rateInfo.param) + "Hz"; });
+
+} // namespace
+
+TEST_P(LadderAtEngineRate, ImpulseResponseStartsWithTheStageGainOfTheModulatedAndClampedCutoff)
+{
+    // With no feedback and unity drive the first output of a unit impulse is G^4 in low-pass
+    // and (1 - G)^4 in high-pass, G = g / (1 + g), g = tan(pi fc / rate).
+    struct Case
+    {
+        const char* what;
+        float cutoff, modulation;
+        double expectedFc;
+    };
+    const Case cases[] = {
+        {"1200 Hz unmodulated", 1200.0f, 0.0f, 1200.0},
+        {"1200 Hz six octaves down", 1200.0f, -1.0f, 18.75},
+        {"1200 Hz twelve octaves down: held at 10 Hz", 1200.0f, -2.0f, 10.0},
+        {"20 kHz six octaves up: held at 0.45 x rate", 20000.0f, 1.0f, 0.45 * rate()},
+        {"3 kHz one octave up", 3000.0f, 1.0f / 6.0f, 6000.0},
+        {"a cutoff below 10 Hz is held at 10 Hz", 2.0f, 0.0f, 10.0},
+    };
+    for (const auto& c : cases)
+    {
+        const double g = std::tan(M_PI * c.expectedFc / rate());
+        const double stage = g / (1.0 + g);
+        for (const int mode : {lowPass, highPass})
+        {
+            LadderFilter filter = preparedFilter(rate(), c.cutoff, 0.0f, 0.0f, mode);
+            const double expected = std::pow(mode == lowPass ? stage : 1.0 - stage, 4.0);
+            // The high-pass sum cancels terms near 1: a few float steps of absolute error.
+            const double tolerance = 2.0e-4 * expected + (mode == lowPass ? 0.0 : 1.0e-6);
+            EXPECT_NEAR(filter.process(1.0f, c.modulation), expected, tolerance)
+                << c.what << (mode == lowPass ? ", low-pass" : ", high-pass");
+        }
+    }
+
+    if (rate() == 4.0 * 48000.0)
+    {
+        LadderFilter filter = preparedFilter(rate(), 1200.0f, 0.0f, 0.0f);
+        const double stage = std::pow((double)filter.process(1.0f, 0.0f), 0.25);
+        EXPECT_NEAR(stage / (1.0 - stage), 0.019637, 1.0e-5) << "g at 1200 Hz and 192 kHz";
+    }
+}
+
+TEST_P(LadderAtEngineRate, ResonanceAndDriveFollowTheirCurvesWithinTheirRanges)
+{
+    // A small constant input settles at drive gain / (1 + k) in low-pass, k the feedback
+    // gain (tanh is linear this close to 0).
+    struct Case
+    {
+        float resonance, drive;
+        double expectedGain;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 1.0},                   // no feedback, unity drive
+        {-0.5f, 0.0f, 1.0},                  // resonance below 0 is 0
+        {0.5f, 0.0f, 1.0 / (1.0 + 1.9228)},  // k = 0.5^1.2 x 4.4171
+        {0.2f, 0.0f, 1.0 / (1.0 + 0.64061)}, // the default resonance
+        {0.0f, 0.25f, 1.9953},               // +6 dB
+        {0.0f, 1.0f, 15.849},                // +24 dB
+        {0.5f, 0.5f, 3.9811 / (1.0 + 1.9228)},
+    };
+    const float input = 1.0e-4f;
+    for (const auto& c : cases)
+    {
+        LadderFilter filter = preparedFilter(rate(), 2000.0f, c.resonance, c.drive);
+        const auto out = run(filter, std::vector<float>(samples(0.05), input));
+        EXPECT_NEAR(out.back() / input, c.expectedGain, 2.0e-3 * c.expectedGain)
+            << "resonance " << c.resonance << ", drive " << c.drive;
+    }
+
+    // Above 1 the resonance is held at 1: the very same samples.
+    LadderFilter full = preparedFilter(rate(), 800.0f, 1.0f, 0.3f);
+    LadderFilter over = preparedFilter(rate(), 800.0f, 2.5f, 0.3f);
+    const auto excitation = talvo::test::impulse(samples(0.02));
+    EXPECT_EQ(run(full, excitation), run(over, excitation));
+}
+
+TEST_P(LadderAtEngineRate, WithoutResonanceItRollsOffFourPolesAroundTheCutoff)
+{
+    struct Case
+    {
+        int mode;
+        double frequencyRatio, expectedDb, toleranceDb;
+    };
+    const Case cases[] = {
+        {lowPass, 0.1, -0.17, 0.1},  {lowPass, 1.0, -12.04, 0.1},  {lowPass, 2.0, -27.96, 0.3},
+        {lowPass, 10.0, -80.0, 1.0}, {highPass, 10.0, -0.17, 0.1}, {highPass, 1.0, -12.04, 0.1},
+        {highPass, 0.1, -80.0, 1.0},
+    };
+    const double cutoff = 1000.0;
+    for (const auto& c : cases)
+    {
+        LadderFilter filter = preparedFilter(rate(), (float)cutoff, 0.0f, 0.0f, c.mode);
+        const auto input = talvo::test::sine(cutoff * c.frequencyRatio, rate(), samples(0.5), 0.1f);
+        const auto out = run(filter, input);
+        const double gain = talvo::test::rms(tail(out, samples(0.2))) / talvo::test::rms(tail(input, samples(0.2)));
+        EXPECT_NEAR(toDb(gain), c.expectedDb, c.toleranceDb)
+            << (c.mode == lowPass ? "low-pass" : "high-pass") << " at " << c.frequencyRatio << " x cutoff";
+    }
+}
+
+TEST_P(LadderAtEngineRate, HighPassLetsAConstantInputDecayToZeroWhileLowPassPassesIt)
+{
+    const std::vector<float> dc(samples(0.1), 0.5f);
+
+    LadderFilter hp = preparedFilter(rate(), 1200.0f, 0.2f, 0.25f, highPass);
+    const auto hpOut = run(hp, dc);
+    EXPECT_GT(talvo::test::peak(hpOut), 0.3f) << "the step itself passes";
+    EXPECT_LT(talvo::test::peak(tail(hpOut, samples(0.02))), 1.0e-4f);
+
+    LadderFilter lp = preparedFilter(rate(), 1200.0f, 0.2f, 0.25f, lowPass);
+    EXPECT_GT(run(lp, dc).back(), 0.3f);
+}
+
+TEST_P(LadderAtEngineRate, NonFiniteInputGivesSilenceAndTheFilterCarriesOnAsIfReset)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* what;
+        float input, modulation;
+    };
+    const Case cases[] = {{"+infinity", inf, 0.0f},
+                          {"-infinity", -inf, 0.0f},
+                          {"NaN", nan, 0.0f},
+                          {"NaN cutoff modulation", 0.5f, nan},
+                          {"infinite cutoff modulation", 0.5f, inf}};
+    const auto music = talvo::test::sine(220.0, rate(), samples(0.01), 0.8f);
+    const auto after = talvo::test::sine(330.0, rate(), samples(0.01), 0.8f);
+    for (const int mode : {lowPass, highPass})
+    {
+        for (const auto& c : cases)
+        {
+            LadderFilter filter = preparedFilter(rate(), 900.0f, 0.7f, 0.5f, mode);
+            run(filter, music);
+            if (std::isinf(c.modulation))
+            {
+                // An infinite modulation is only a very high or very low cutoff: the sample
+                // stays finite and the state sound.
+                EXPECT_TRUE(std::isfinite(filter.process(c.input, c.modulation))) << c.what;
+                EXPECT_TRUE(std::isfinite(filter.process(c.input, -c.modulation))) << c.what;
+                continue;
+            }
+            EXPECT_EQ(filter.process(c.input, c.modulation), 0.0f) << c.what;
+            EXPECT_EQ(filter.s1, 0.0f) << c.what;
+            EXPECT_EQ(filter.s2, 0.0f) << c.what;
+            EXPECT_EQ(filter.s3, 0.0f) << c.what;
+            EXPECT_EQ(filter.s4, 0.0f) << c.what;
+            EXPECT_EQ(filter.lastOutput, 0.0f) << c.what;
+
+            LadderFilter fresh = preparedFilter(rate(), 900.0f, 0.7f, 0.5f, mode);
+            EXPECT_EQ(run(filter, after), run(fresh, after)) << c.what;
+        }
+    }
+}
+
+TEST_P(LadderAtEngineRate, FullResonanceSustainsAnOscillationNearTheCutoffWhile0Point9DiesAway)
+{
+    const float cutoff = 1000.0f;
+    std::vector<float> excitation(samples(1.0), 0.0f);
+    excitation[0] = 1.0e-3f;
+
+    LadderFilter full = preparedFilter(rate(), cutoff, 1.0f, 0.0f);
+    const auto ringing = tail(run(full, excitation), samples(0.2));
+    EXPECT_GT(talvo::test::rms(ringing), 0.05);
+    EXPECT_TRUE(talvo::test::allFinite(ringing));
+    EXPECT_NEAR(talvo::test::pitchByZeroCrossings(ringing, rate()), cutoff, 0.1 * cutoff);
+
+    LadderFilter strong = preparedFilter(rate(), cutoff, 0.9f, 0.0f);
+    EXPECT_LT(talvo::test::peak(tail(run(strong, excitation), samples(0.2))), 1.0e-7f);
+}
+
+TEST_P(LadderAtEngineRate, ExtremeDriveResonanceAndCutoffStayFinite)
+{
+    std::mt19937 random(1234);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_real_distribution<float> loud(-10.0f, 10.0f);
+    for (int trial = 0; trial < 60; ++trial)
+    {
+        const float cutoff = 10.0f * std::pow(10000.0f, unit(random));
+        const float resonance = unit(random) * 1.5f - 0.25f;
+        const float drive = trial % 2 == 0 ? 1.0f : unit(random);
+        const int mode = trial % 3 == 0 ? highPass : lowPass;
+        const float modulation = unit(random) * 4.0f - 2.0f;
+        LadderFilter filter = preparedFilter(rate(), cutoff, resonance, drive, mode);
+        float loudest = 0.0f;
+        for (std::size_t i = 0; i < samples(0.02); ++i)
+        {
+            // Full-scale square bursts and noise, with the cutoff swept by the modulation.
+            const float input = (i / 64) % 2 == 0 ? loud(random) : (i % 32 < 16 ? 10.0f : -10.0f);
+            const float out = filter.process(input, modulation * unit(random));
+            ASSERT_TRUE(std::isfinite(out)) << "trial " << trial << ", sample " << i;
+            loudest = std::max(loudest, std::abs(out));
+        }
+        EXPECT_LT(loudest, 1.0e4f) << "trial " << trial;
+    }
+}
+
+TEST_P(LadderAtEngineRate, MatchesTheLadderEquationsSampleForSampleWhileEverySettingMoves)
+{
+    // The filter skips work whose result it already has (unchanged coefficients, a feedback
+    // guess that has settled); none of that may change a single bit of the output. The
+    // reference recomputes everything and always runs four iterations.
+    struct Reference
+    {
+        float rate;
+        float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f, last = 0.0f;
+
+        float process(const LadderFilter& settings, float input, float modulation)
+        {
+            const float fc = std::clamp(std::exp2(modulation * 6.0f) * settings.cutoff, 10.0f, 0.45f * rate);
+            const float g = std::tan(fc * 3.1415927f / rate);
+            const float G = g / (1.0f + g);
+            const float k = std::pow(std::clamp(settings.resonance, 0.0f, 1.0f), 1.2f) * 4.4171f;
+            const float u = std::pow(10.0f, settings.drive * 24.0f / 20.0f) * input;
+            float y = last, v = 0.0f, y1 = 0.0f, y2 = 0.0f, y3 = 0.0f, y4 = 0.0f;
+            for (int i = 0; i < 4; ++i)
+            {
+                v = u - std::tanh(k * y);
+                y1 = (v - s1) * G + s1;
+                y2 = (y1 - s2) * G + s2;
+                y3 = (y2 - s3) * G + s3;
+                y4 = (y3 - s4) * G + s4;
+                y = y4;
+            }
+            const auto clean = [](float x) { return std::isfinite(x) ? x : 0.0f; };
+            s1 = clean(2.0f * y1 - s1);
+            s2 = clean(2.0f * y2 - s2);
+            s3 = clean(2.0f * y3 - s3);
+            s4 = clean(2.0f * y4 - s4);
+            last = clean(y4);
+            return clean(settings.highPass == 0 ? y4 : (v - 4.0f * y1) + 6.0f * y2 - 4.0f * y3 + y4);
+        }
+    };
+
+    std::mt19937 random(99);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    LadderFilter filter = preparedFilter(rate(), 1200.0f, 0.2f, 0.25f);
+    Reference reference{static_cast<float>(rate())};
+    float modulation = 0.0f;
+    const auto music = talvo::test::sine(330.0, rate(), samples(0.5), 0.8f);
+    for (std::size_t i = 0; i < music.size(); ++i)
+    {
+        // Settings hold for runs of samples, as smoothed parameters do, and sometimes jump.
+        if (i % 97 == 0)
+            filter.cutoff = 20.0f * std::pow(1000.0f, unit(random));
+        if (i % 89 == 0)
+            filter.resonance = unit(random) * 1.2f;
+        if (i % 83 == 0)
+            filter.drive = unit(random);
+        if (i % 1009 == 0)
+            filter.highPass = 1 - filter.highPass;
+        if (i % 4 == 0)
+            modulation = (i / 4000) % 2 == 0 ? 0.0f : unit(random) - 0.5f;
+        float input = music[i] + 0.1f * (unit(random) - 0.5f);
+        if (i % 5003 == 0)
+            input = std::numeric_limits<float>::infinity();
+
+        const float expected = reference.process(filter, input, modulation);
+        ASSERT_EQ(filter.process(input, modulation), expected) << "sample " << i;
+    }
+}
+
+TEST_P(LadderAtEngineRate, PrepareAtAnotherRateRetunesAndResetKeepsTheSettings)
+{
+    const auto input = talvo::test::sine(300.0, rate(), 2000, 0.5f);
+    const double otherRate = rate() == 4.0 * 48000.0 ? 4.0 * 44100.0 : 4.0 * 48000.0;
+
+    LadderFilter filter = preparedFilter(otherRate, 1500.0f, 0.6f, 0.4f, highPass);
+    run(filter, input);
+    filter.prepare(rate());
+    LadderFilter fresh = preparedFilter(rate(), 1500.0f, 0.6f, 0.4f, highPass);
+    EXPECT_EQ(run(filter, input), run(fresh, input));
+
+    filter.reset();
+    EXPECT_EQ(filter.s1, 0.0f);
+    EXPECT_EQ(filter.s4, 0.0f);
+    EXPECT_EQ(filter.lastOutput, 0.0f);
+    EXPECT_EQ(filter.cutoff, 1500.0f);
+    EXPECT_EQ(filter.resonance, 0.6f);
+    EXPECT_EQ(filter.drive, 0.4f);
+    EXPECT_EQ(filter.highPass, highPass);
+    fresh.reset();
+    EXPECT_EQ(run(filter, input), run(fresh, input));
+}
