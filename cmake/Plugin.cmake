@@ -58,6 +58,12 @@ target_link_libraries(TALVO
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
+# Debian's JUCE builds its FLAC and Ogg Vorbis readers on the system libraries but leaves
+# linking them to the project.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TALVO_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
+target_link_libraries(TALVO PUBLIC PkgConfig::TALVO_CODECS)
+
 # The framework's own headers are system headers: its warnings are not ours to fix.
 get_target_property(_juce_core_dirs juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
 target_include_directories(TALVO SYSTEM PUBLIC ${_juce_core_dirs})

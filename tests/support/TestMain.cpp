@@ -11,13 +11,23 @@
 namespace
 {
 
+// Assertions of the framework's hosting side that are about the framework itself, not the
+// instrument: on Linux the plug-in module's JUCE runs its own message thread until a view
+// is attached, so the module's request to the host to re-read the latency after
+// prepareToPlay arrives from that thread, which the hosting code notes (and copes with).
+const char* const toleratedAssertions[] = { "juce_VST3PluginFormat.cpp:3635" };
+
 class AssertionsFailTests : public juce::Logger
 {
 public:
     void logMessage(const juce::String& message) override
     {
-        if (message.startsWith("JUCE Assertion failure"))
-            ADD_FAILURE() << message;
+        if (!message.startsWith("JUCE Assertion failure"))
+            return;
+        for (const char* tolerated : toleratedAssertions)
+            if (message.endsWith(tolerated))
+                return;
+        ADD_FAILURE() << message;
     }
 };
 
