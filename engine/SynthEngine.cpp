@@ -1,16 +1,517 @@
 #include "engine/SynthEngine.h"
 
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Every smoother's ramp lasts 15 ms at the rate at which it advances.
+constexpr double smoothingSeconds = 0.015;
+constexpr int oversamplingFactor = 4;
+
+// The decimator's impulse response peaks 24 host samples late; the probe must hold all of it
+// whatever the host's block size, or a small block would report a shorter delay.
+constexpr int latencyProbeLength = 256;
+
+float load(const std::atomic<float>* value, float fallback)
+{
+    return value != nullptr ? value->load(std::memory_order_relaxed) : fallback;
+}
+
+bool isOn(float value) { return value > 0.5f; }
+
+int truncated(float value) { return static_cast<int>(value); }
+
+int waveFromIndex(int index) { return index >= 1 && index <= 3 ? index : 0; }
+
+} // namespace
+
+SynthEngine::SynthEngine() = default;
+
+void SynthEngine::setParameterState(juce::AudioProcessorValueTreeState* state)
+{
+    parameterState = state;
+    values = {};
+    if (state == nullptr)
+        return;
+
+    auto find = [state](const juce::String& id) -> Value { return state->getRawParameterValue(id); };
+
+    values.vco1Freq = find("vco1_freq");
+    values.vco1EgAmt = find("vco1_eg_amt");
+    values.vco1Wave = find("vco1_wave");
+    values.vco1SeqEn = find("vco1_seq_en");
+    values.subShape = find("sub_shape");
+    values.vco2Freq = find("vco2_freq");
+    values.vco2EgAmt = find("vco2_eg_amt");
+    values.vco2Wave = find("vco2_wave");
+    values.vco2SeqEn = find("vco2_seq_en");
+    values.hardSync = find("vco_hard_sync");
+    values.fmAmt = find("vco_fm_amt");
+    values.fmDir = find("vco_fm_dir");
+    values.mixVco1 = find("mix_vco1");
+    values.mixVco2 = find("mix_vco2");
+    values.mixNoise = find("mix_noise");
+    values.mixSub = find("mix_sub");
+    values.cutoff = find("vcf_cutoff");
+    values.reso = find("vcf_reso");
+    values.vcfMode = find("vcf_mode");
+    values.vcfEgAmt = find("vcf_eg_amt");
+    values.drive = find("vcf_drive");
+    values.vcfEgAtk = find("vcf_eg_atk");
+    values.vcfEgDec = find("vcf_eg_dec");
+    values.vcaEgAtk = find("vca_eg_atk");
+    values.vcaEgDec = find("vca_eg_dec");
+    values.vcaVelDepth = find("vca_vel_depth");
+    values.outGain = find("out_gain");
+    values.outWidth = find("out_width");
+    values.pitchScale = find("seq_pitch_scale");
+    values.velScale = find("seq_vel_scale");
+    values.panSpread = find("seq_pan_spread");
+    for (int n = 1; n <= StepSequencer::maxSteps; ++n)
+    {
+        const auto i = static_cast<size_t>(n - 1);
+        values.stepPitch[i] = find("seq_pitch_" + juce::String(n));
+        values.stepVel[i] = find("seq_vel_" + juce::String(n));
+        values.stepPan[i] = find("seq_pan_" + juce::String(n));
+    }
+    values.seqRun = find("seq_run");
+    values.seqLength = find("seq_length");
+    values.seqRate = find("seq_rate");
+    values.seqSwing = find("seq_swing");
+    values.seqDir = find("seq_dir");
+    values.seqQuantize = find("seq_quantize");
+    values.seqPitchRange = find("seq_pitch_range");
+    for (int n = 1; n <= ModMatrix::numSlots; ++n)
+    {
+        const auto i = static_cast<size_t>(n - 1);
+        const juce::String slot = "mod" + juce::String(n);
+        values.modSrc[i] = find(slot + "_src");
+        values.modDst[i] = find(slot + "_dst");
+        values.modAmt[i] = find(slot + "_amt");
+    }
+}
+
 void SynthEngine::prepare(double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
     maxBlockSize = maximumBlockSize;
+
+    scheduledSteps.clear();
+    subBlockMidi.ensureSize(4096);
+
+    oversampler = std::make_unique<juce::dsp::Oversampling<float>>(
+        1, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false);
+    oversampler->initProcessing(static_cast<size_t>(std::max(maximumBlockSize, latencyProbeLength)));
+
+    workBuffer.setSize(1, std::max(maximumBlockSize, 0));
+    panModulationTrack.assign(static_cast<size_t>(std::max(maximumBlockSize, 0)), 0.0f);
+    panChanges.clear();
+
+    const double oversampledRate = sampleRate * oversamplingFactor;
+    vco1.prepare(oversampledRate);
+    vco2.prepare(oversampledRate);
+    noise.prepare(oversampledRate);
+    filter.prepare(oversampledRate);
+    vcfEnvelope.prepare(oversampledRate);
+    vcaEnvelope.prepare(oversampledRate);
+    dcBlocker1.prepare(sampleRate, 10.0f);
+    dcBlocker2.prepare(sampleRate, 10.0f);
+    output.prepare(sampleRate);
+    sequencer.prepare(sampleRate);
+
+    // The decimator's delay, measured with an impulse through the real filters.
+    {
+        juce::AudioBuffer<float> probe(1, latencyProbeLength);
+        probe.clear();
+        juce::dsp::AudioBlock<float> probeBlock(probe);
+        auto up = oversampler->processSamplesUp(probeBlock);
+        up.clear();
+        if (up.getNumSamples() > 0)
+            up.setSample(0, 0, 1.0f);
+        oversampler->processSamplesDown(probeBlock);
+
+        latencySamples = 0.0;
+        float largest = 0.0f;
+        const float* response = probe.getReadPointer(0);
+        for (int i = 0; i < probe.getNumSamples(); ++i)
+        {
+            if (std::abs(response[i]) > largest)
+            {
+                largest = std::abs(response[i]);
+                latencySamples = i;
+            }
+        }
+        oversampler->reset();
+    }
+
+    const int oversampledSteps = static_cast<int>(std::floor(oversampledRate * smoothingSeconds));
+    const int hostSteps = static_cast<int>(std::floor(sampleRate * smoothingSeconds));
+    for (auto* s : { &vco1FreqSmoother, &fmAmountSmoother, &vco2FreqSmoother, &mixVco1Smoother, &mixVco2Smoother,
+                     &mixNoiseSmoother, &mixSubSmoother, &cutoffSmoother, &resonanceSmoother, &filterEgAmtSmoother,
+                     &driveSmoother, &velocityDepthSmoother })
+        s->reset(oversampledSteps);
+    for (auto* s : { &vco1EgAmtSmoother, &vco2EgAmtSmoother, &outputGainSmoother, &outputWidthSmoother })
+        s->reset(hostSteps);
+
     reset();
 }
 
-void SynthEngine::reset() {}
-
-void SynthEngine::process(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&, juce::AudioPlayHead*)
+void SynthEngine::reset()
 {
-    for (int channel = 0; channel < juce::jmin(2, buffer.getNumChannels()); ++channel)
-        buffer.clear(channel, 0, buffer.getNumSamples());
+    vco1.reset();
+    vco2.reset();
+    noise.reset();
+    filter.reset();
+    vcfEnvelope.reset();
+    vcaEnvelope.reset();
+    dcBlocker1.reset();
+    dcBlocker2.reset();
+    output.reset();
+    sequencer.reset();
+
+    if (oversampler != nullptr)
+        oversampler->reset();
+
+    lastVco1Out = lastVco2Out = noiseSample = triggerPulse = 0.0f;
+    rateMultiplier = 1.0f;
+    modOutputs.fill(0.0f);
+
+    noteOffset = lastNoteOffset = 0.0f;
+    triggerVelocity = 0.8f;
+    lastMidiVelocity = midiVelocityMod = 1.0f;
+
+    sampleClock = 0;
+    lastScheduledStep = -1;
+    stepLengthSamples = 0.0;
+    holdOffUntil = -1;
+}
+
+void SynthEngine::process(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead)
+{
+    const int numChannels = std::min(2, buffer.getNumChannels());
+    const int numSamples = buffer.getNumSamples();
+
+    // Without a prepared oversampler and block size there is nothing safe to render into.
+    if (oversampler == nullptr || maxBlockSize <= 0)
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+            buffer.clear(channel, 0, numSamples);
+        return;
+    }
+
+    double bpm = 120.0, ppqPosition = 0.0;
+    bool isPlaying = false;
+    if (playHead != nullptr)
+    {
+        if (const auto position = playHead->getPosition())
+        {
+            if (const auto hostBpm = position->getBpm())
+                bpm = *hostBpm;
+            if (const auto hostPpq = position->getPpqPosition())
+                ppqPosition = *hostPpq;
+            isPlaying = position->getIsPlaying();
+        }
+    }
+
+    if (numSamples == 0)
+        return;
+
+    if (numSamples <= maxBlockSize)
+    {
+        juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), numChannels, numSamples);
+        renderBlock(view, midi, bpm, ppqPosition, isPlaying);
+        return;
+    }
+
+    for (int start = 0; start < numSamples; start += maxBlockSize)
+    {
+        const int length = std::min(maxBlockSize, numSamples - start);
+        juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), numChannels, start, length);
+
+        subBlockMidi.clear();
+        subBlockMidi.addEvents(midi, start, length, -start);
+
+        const double chunkPosition = isPlaying ? ppqPosition + start * bpm / (sampleRate * 60.0) : ppqPosition;
+        renderBlock(view, subBlockMidi, bpm, chunkPosition, isPlaying);
+    }
+}
+
+void SynthEngine::pullParameters()
+{
+    if (parameterState == nullptr)
+        return;
+
+    auto target = [](juce::SmoothedValue<float>& smoother, Value value)
+    {
+        if (value != nullptr)
+            smoother.setTargetValue(value->load(std::memory_order_relaxed));
+    };
+
+    target(vco1FreqSmoother, values.vco1Freq);
+    target(vco1EgAmtSmoother, values.vco1EgAmt);
+    vco1.waveform = waveFromIndex(truncated(load(values.vco1Wave, static_cast<float>(vco1.waveform))));
+    vco1SeqEnabled = isOn(load(values.vco1SeqEn, vco1SeqEnabled ? 1.0f : 0.0f));
+    vco1.subShape = isOn(load(values.subShape, vco1.subShape != 0 ? 1.0f : 0.0f)) ? 1 : 0;
+    target(vco2FreqSmoother, values.vco2Freq);
+    target(vco2EgAmtSmoother, values.vco2EgAmt);
+    vco2.waveform = waveFromIndex(truncated(load(values.vco2Wave, static_cast<float>(vco2.waveform))));
+    vco2SeqEnabled = isOn(load(values.vco2SeqEn, vco2SeqEnabled ? 1.0f : 0.0f));
+    target(fmAmountSmoother, values.fmAmt);
+    target(mixVco1Smoother, values.mixVco1);
+    target(mixVco2Smoother, values.mixVco2);
+    target(mixNoiseSmoother, values.mixNoise);
+    target(mixSubSmoother, values.mixSub);
+    target(cutoffSmoother, values.cutoff);
+    target(resonanceSmoother, values.reso);
+    target(filterEgAmtSmoother, values.vcfEgAmt);
+    target(driveSmoother, values.drive);
+    if (values.vcfMode != nullptr)
+        filter.highPass = truncated(values.vcfMode->load(std::memory_order_relaxed)) == 1 ? 1 : 0;
+    if (values.vcfEgAtk != nullptr)
+        vcfEnvelope.setAttack(values.vcfEgAtk->load(std::memory_order_relaxed) * 0.001f);
+    vcfDecaySeconds = load(values.vcfEgDec, vcfDecaySeconds * 1000.0f) * 0.001f;
+    if (values.vcaEgAtk != nullptr)
+        vcaEnvelope.setAttack(values.vcaEgAtk->load(std::memory_order_relaxed) * 0.001f);
+    vcaDecaySeconds = load(values.vcaEgDec, vcaDecaySeconds * 1000.0f) * 0.001f;
+    target(velocityDepthSmoother, values.vcaVelDepth);
+    target(outputGainSmoother, values.outGain);
+    target(outputWidthSmoother, values.outWidth);
+
+    const float pitchScale = load(values.pitchScale, 1.0f);
+    const float velScale = load(values.velScale, 1.0f);
+    const float panSpread = load(values.panSpread, 1.0f);
+    for (size_t i = 0; i < static_cast<size_t>(StepSequencer::maxSteps); ++i)
+    {
+        if (values.stepPitch[i] != nullptr)
+            sequencer.pitchLane[i] = std::clamp(values.stepPitch[i]->load(std::memory_order_relaxed) * pitchScale, -1.0f, 1.0f);
+        if (values.stepVel[i] != nullptr)
+            sequencer.velocityLane[i] = std::clamp(values.stepVel[i]->load(std::memory_order_relaxed) * velScale, 0.0f, 1.0f);
+        if (values.stepPan[i] != nullptr)
+            sequencer.panLane[i] = std::clamp(values.stepPan[i]->load(std::memory_order_relaxed) * panSpread, -1.0f, 1.0f);
+    }
+
+    if (values.seqRun != nullptr)
+        sequencer.running = isOn(values.seqRun->load(std::memory_order_relaxed));
+    if (values.seqLength != nullptr)
+        sequencer.length = std::clamp(truncated(values.seqLength->load(std::memory_order_relaxed)), 1, 8);
+    if (values.seqRate != nullptr)
+        sequencer.rateIndex = std::clamp(truncated(values.seqRate->load(std::memory_order_relaxed)), 0, 5);
+    if (values.seqSwing != nullptr)
+        sequencer.swing = std::clamp(values.seqSwing->load(std::memory_order_relaxed), 0.0f, 0.75f);
+    if (values.seqDir != nullptr)
+        sequencer.direction = truncated(values.seqDir->load(std::memory_order_relaxed));
+    if (values.seqQuantize != nullptr)
+        sequencer.quantize = truncated(values.seqQuantize->load(std::memory_order_relaxed));
+    if (values.seqPitchRange != nullptr)
+        sequencer.pitchRange = truncated(values.seqPitchRange->load(std::memory_order_relaxed));
+
+    for (size_t i = 0; i < static_cast<size_t>(ModMatrix::numSlots); ++i)
+        modMatrix.setSlot(static_cast<int>(i), truncated(load(values.modSrc[i], 0.0f)),
+                          truncated(load(values.modDst[i], 0.0f)), load(values.modAmt[i], 0.0f));
+}
+
+void SynthEngine::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, double bpm,
+                              double ppqPosition, bool isPlaying)
+{
+    const int n = buffer.getNumSamples();
+
+    pullParameters();
+
+    workBuffer.setSize(1, n, false, false, true);
+    workBuffer.clear();
+    juce::dsp::AudioBlock<float> workBlock(workBuffer);
+    auto upBlock = oversampler->processSamplesUp(workBlock);
+    float* voice = upBlock.getChannelPointer(0);
+
+    panChanges.clear();
+
+    const double samplesPerBeat = bpm > 0.0 ? sampleRate * 60.0 / bpm : 0.0;
+    scheduleSteps(StepTransport { bpm, ppqPosition, isPlaying }, sampleRate, n, sequencer, rateMultiplier,
+                  lastScheduledStep, stepLengthSamples, scheduledSteps);
+
+    auto event = midi.findNextSamplePosition(0);
+    const auto eventsEnd = midi.cend();
+    int nextStep = 0;
+
+    for (int g = 0; g < n; ++g)
+    {
+        const std::int64_t t = sampleClock + g;
+        const double position = samplesPerBeat > 0.0 ? ppqPosition + g / samplesPerBeat : ppqPosition;
+
+        for (; event != eventsEnd && (*event).samplePosition <= g; ++event)
+            if ((*event).samplePosition == g)
+                handleMidiEvent(*event, t, position);
+
+        for (; nextStep < scheduledSteps.size() && scheduledSteps[nextStep].sampleOffset <= g; ++nextStep)
+        {
+            const auto& step = scheduledSteps[nextStep];
+            if (step.sampleOffset == g && t >= holdOffUntil)
+            {
+                sequencer.advanceTo(step.stepCount);
+                trigger(false, t);
+            }
+        }
+
+        ModSources sources;
+        sources.vcfEnvelope = vcfEnvelope.level;
+        sources.vcaEnvelope = vcaEnvelope.level;
+        sources.vco1 = lastVco1Out;
+        sources.vco2 = lastVco2Out;
+        sources.noise = noiseSample;
+        sources.seqPitch = sequencer.currentPitch / 24.0f;
+        sources.seqVelocity = sequencer.currentVelocity;
+        sources.trigger = triggerPulse;
+        sources.midiVelocity = midiVelocityMod;
+        sources.seqPan = sequencer.currentPan;
+        modMatrix.compute(sources, modOutputs);
+        triggerPulse = 0.0f;
+
+        vcfEnvelope.setDecay(std::exp2(modulation(ModMatrix::destinationVcfEgDecay)) * vcfDecaySeconds);
+        vcaEnvelope.setDecay(std::exp2(modulation(ModMatrix::destinationVcaEgDecay)) * vcaDecaySeconds);
+        panModulationTrack[static_cast<size_t>(g)] = modulation(ModMatrix::destinationPan);
+
+        const float seqPitch = sequencer.currentPitch + modulation(ModMatrix::destinationSeqPitchOffset);
+        const float envelope = vcfEnvelope.level;
+        const float pitch1 = vco1EgAmtSmoother.getNextValue() * envelope * 48.0f + (vco1SeqEnabled ? seqPitch : 0.0f)
+                             + modulation(ModMatrix::destinationVco1Freq);
+        const float pitch2 = vco2EgAmtSmoother.getNextValue() * envelope * 48.0f + (vco2SeqEnabled ? seqPitch : 0.0f)
+                             + modulation(ModMatrix::destinationVco2Freq);
+
+        float* out = voice + oversamplingFactor * g;
+        for (int k = 0; k < oversamplingFactor; ++k)
+            out[k] = renderVoiceSample(pitch1, pitch2);
+    }
+
+    sampleClock += n;
+
+    oversampler->processSamplesDown(workBlock);
+    renderOutputChain(buffer, n);
+}
+
+void SynthEngine::renderOutputChain(juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    const float* decimated = workBuffer.getReadPointer(0);
+    float* left = buffer.getWritePointer(0);
+    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer(1) : nullptr;
+
+    int nextPanChange = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // Pan changes and pan modulation take effect at the host sample they belong to, so
+        // the result does not depend on where the host's blocks begin.
+        for (; nextPanChange < panChanges.size() && panChanges[nextPanChange].sampleOffset == i; ++nextPanChange)
+            output.setPan(panChanges[nextPanChange].target, panChanges[nextPanChange].vcaLevel);
+        output.panModulation = panModulationTrack[static_cast<size_t>(i)];
+
+        // A non-finite sample would stay in the DC blockers' memory for good.
+        const float in = decimated[i];
+        float x = dcBlocker1.process(std::isfinite(in) ? in : 0.0f);
+        x = std::clamp(x, -1.0f, 1.0f);
+        const float y = dcBlocker2.process(x);
+        output.setGainDb(outputGainSmoother.getNextValue());
+        output.width = std::clamp(outputWidthSmoother.getNextValue(), 0.0f, 1.0f);
+        if (right != nullptr)
+            output.processStereo(y, left[i], right[i]);
+        else
+            left[i] = output.processMono(y);
+    }
+}
+
+void SynthEngine::handleMidiEvent(const juce::MidiMessageMetadata& event, std::int64_t sampleTime, double position)
+{
+    // Decoded from the bytes, so no message object (and no allocation) is needed.
+    if (event.numBytes < 3)
+        return;
+    const auto status = event.data[0] & 0xf0;
+    if (status == 0x90 && event.data[2] > 0)
+    {
+        handleNoteOn(event.data[1], static_cast<float>(event.data[2]) * (1.0f / 127.0f), sampleTime, position);
+    }
+    else if (status == 0xb0 && (event.data[1] == 123 || event.data[1] == 120))
+    {
+        handleAllNotesOff();
+    }
+}
+
+void SynthEngine::handleNoteOn(int noteNumber, float velocity, std::int64_t sampleTime, double position)
+{
+    lastNoteOffset = static_cast<float>(noteNumber - 60);
+    lastMidiVelocity = velocity;
+    midiVelocityMod = velocity;
+    sequencer.advanceOnNote();
+    trigger(true, sampleTime);
+    if (position >= 0.0 && std::isfinite(stepLengthSamples))
+        holdOffUntil = sampleTime + std::llround(stepLengthSamples);
+}
+
+void SynthEngine::handleAllNotesOff()
+{
+    vcfEnvelope.fastRelease(0.005f);
+    vcaEnvelope.fastRelease(0.005f);
+    vco1.reset();
+    vco2.reset();
+}
+
+void SynthEngine::trigger(bool fromMidi, std::int64_t sampleTime)
+{
+    rateMultiplier = std::clamp(std::exp2(modulation(ModMatrix::destinationSeqRate)), 0.05f, 20.0f);
+
+    const float v = (fromMidi ? lastMidiVelocity : 1.0f) * sequencer.currentVelocity;
+    if (!(v > 0.0f))
+        return;
+
+    noteOffset = fromMidi ? lastNoteOffset : 0.0f;
+    triggerVelocity = v;
+    vcfEnvelope.trigger();
+    vcaEnvelope.trigger();
+    panChanges.push(static_cast<int>(sampleTime - sampleClock), sequencer.currentPan, vcaEnvelope.level);
+    triggerPulse = 1.0f;
+}
+
+float SynthEngine::renderVoiceSample(float pitch1, float pitch2)
+{
+    vco1.baseFrequency = vco1FreqSmoother.getNextValue();
+    vco2.baseFrequency = vco2FreqSmoother.getNextValue();
+
+    const bool sync = isOn(load(values.hardSync, 0.0f));
+    const int fmDirection = truncated(load(values.fmDir, 0.0f));
+
+    const float fmDepth = std::clamp(fmAmountSmoother.getNextValue() + modulation(ModMatrix::destinationFmAmount),
+                                     0.0f, 1.0f) * 2000.0f;
+    const float fmToVco2 = fmDirection == 0 ? fmDepth * lastVco1Out : 0.0f;
+    const float fmToVco1 = fmDirection == 1 ? fmDepth * lastVco2Out : 0.0f;
+
+    bool vco1Wrapped = false, vco2Wrapped = false;
+    float vco1Fraction = 0.0f, vco2Fraction = 0.0f;
+    const float o1 = vco1.process(pitch1 + noteOffset, fmToVco1, false, false, 0.0f, vco1Wrapped, vco1Fraction);
+    const float o2 = vco2.process(pitch2 + noteOffset, fmToVco2, sync, vco1Wrapped, vco1Fraction, vco2Wrapped,
+                                  vco2Fraction);
+    lastVco1Out = o1;
+    lastVco2Out = o2;
+
+    const float s = noise.process();
+    noiseSample = s;
+
+    mixLevels.vco1 = std::clamp(mixVco1Smoother.getNextValue() + modulation(ModMatrix::destinationVco1Level), 0.0f, 2.0f);
+    mixLevels.vco2 = std::clamp(mixVco2Smoother.getNextValue() + modulation(ModMatrix::destinationVco2Level), 0.0f, 2.0f);
+    mixLevels.noise = std::clamp(mixNoiseSmoother.getNextValue() + modulation(ModMatrix::destinationNoiseLevel), 0.0f, 2.0f);
+    mixLevels.sub = mixSubSmoother.getNextValue();
+
+    const float mix = mixLevels.sub * vco1.subOutput + o1 * mixLevels.vco1 + o2 * mixLevels.vco2 + s * mixLevels.noise;
+
+    const float e1 = vcfEnvelope.process();
+
+    const float egAmount = filterEgAmtSmoother.getNextValue();
+    filter.cutoff = cutoffSmoother.getNextValue();
+    filter.resonance = std::clamp(resonanceSmoother.getNextValue() + modulation(ModMatrix::destinationVcfResonance),
+                                  0.0f, 1.0f);
+    filter.drive = driveSmoother.getNextValue();
+    const float f = filter.process(mix, modulation(ModMatrix::destinationVcfCutoff) / 6.0f + egAmount * e1);
+
+    const float e2 = vcaEnvelope.process();
+    const float depth = velocityDepthSmoother.getNextValue();
+    const float a = (depth * triggerVelocity + 1.0f - depth)
+                    * std::clamp(e2 + modulation(ModMatrix::destinationVcaCv), 0.0f, 2.0f) * f;
+    return Saturator::process(a);
 }

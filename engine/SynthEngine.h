@@ -1,32 +1,193 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
 
-// The real-time voice engine. Until the voice is built it renders silence and reports no
-// latency.
+#include "engine/AdEnvelope.h"
+#include "engine/LadderFilter.h"
+#include "engine/ModMatrix.h"
+#include "engine/NoiseSource.h"
+#include "engine/OutputUnits.h"
+#include "engine/StepSequencer.h"
+#include "engine/Vco.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The real-time voice engine: one monophonic, percussive voice with its sound units, the
+// host-locked step sequencer and the modulation matrix, rendered at four times the host
+// rate and decimated back. Blocks longer than the prepared maximum are cut into chunks; each
+// chunk pulls the parameters, schedules its sequencer steps and renders sample by sample.
+// No locks, no threads, no allocation after prepare.
 class SynthEngine
 {
 public:
-    SynthEngine() = default;
+    // Mixer gains, rewritten on every oversampled sample.
+    struct MixLevels
+    {
+        float vco1 = 0.7f;
+        float vco2 = 0.0f;
+        float noise = 0.0f;
+        float sub = 0.0f;
+    };
 
-    // Stores the processor's parameter tree; called once, right after construction.
-    void setParameterState(juce::AudioProcessorValueTreeState* state) { parameterState = state; }
+    SynthEngine();
 
-    // Sizes the engine for the host's sample rate and largest block.
+    // Stores the processor's parameter tree (never owned) and looks its parameters up once.
+    void setParameterState(juce::AudioProcessorValueTreeState* state);
+
+    // Sizes buffers and units for the host's rate and largest block, measures the
+    // decimator's delay and resets the run-time state.
     void prepare(double newSampleRate, int maximumBlockSize);
 
-    // Returns the run-time state to silence.
+    // Returns the run-time state to silence and the sequencer to step 0; parameter-derived
+    // values and smoothers stay.
     void reset();
 
     // The decimation delay in host samples, measured by the last prepare (0 before any).
     double getLatencySamples() const { return latencySamples; }
 
-    // Renders the block into channels 0 and 1 of the buffer.
+    // Renders the whole buffer into channel 0 and, when there is one, channel 1. Silence when
+    // the engine has not been prepared with a positive block size.
     void process(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead);
 
-private:
+    // The sequencer's current step (0 to 7); safe to read from the editor's thread.
+    int getCurrentStep() const { return sequencer.getCurrentStep(); }
+
+    // One chunk of at most the prepared maximum: parameter pull, steps, voice, output chain.
+    void renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, double bpm, double ppqPosition,
+                     bool isPlaying);
+
+    // One oversampled voice sample; the pitches are semitone offsets before the note offset.
+    float renderVoiceSample(float pitch1, float pitch2);
+
+    // Starts the voice for a MIDI note (fromMidi) or a sequencer step.
+    void trigger(bool fromMidi, std::int64_t sampleTime);
+
+    // The reaction to a note-on with a velocity above 0.
+    void handleNoteOn(int noteNumber, float velocity, std::int64_t sampleTime, double position);
+
+    // Controllers 120 and 123: both envelopes fade out within 5 ms and the oscillators restart.
+    void handleAllNotesOff();
+
+    // Reads 72 parameters into the units, the sequencer, the modulation slots and the smoothers.
+    void pullParameters();
+
     double sampleRate = 48000.0;
     juce::AudioProcessorValueTreeState* parameterState = nullptr;
     double latencySamples = 0.0;
+    Vco vco1, vco2;
+    NoiseSource noise;
+    MixLevels mixLevels;
+    LadderFilter filter;
+    AdEnvelope vcfEnvelope, vcaEnvelope;
+    DcBlocker dcBlocker1, dcBlocker2;
+    Saturator saturator;
+    OutputStage output;
+    StepSequencer sequencer;
+    ModMatrix modMatrix;
+    ModMatrix::Outputs modOutputs {};
+    float noiseSample = 0.0f;
+    float triggerPulse = 0.0f;
+    float rateMultiplier = 1.0f;
+    float vcfDecaySeconds = 0.25f, vcaDecaySeconds = 0.18f;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    juce::AudioBuffer<float> workBuffer;
     int maxBlockSize = 0;
+    juce::MidiBuffer subBlockMidi;
+    float noteOffset = 0.0f;
+    float lastNoteOffset = 0.0f;
+    float triggerVelocity = 0.8f;
+    float lastMidiVelocity = 1.0f;
+    float midiVelocityMod = 1.0f;
+    bool vco1SeqEnabled = true, vco2SeqEnabled = true;
+    std::int64_t sampleClock = 0;
+    std::int64_t lastScheduledStep = -1;
+    double stepLengthSamples = 0.0;
+    std::int64_t holdOffUntil = -1;
+    ScheduledStepList scheduledSteps;
+
+    juce::SmoothedValue<float> vco1FreqSmoother { 110.0f };
+    juce::SmoothedValue<float> vco1EgAmtSmoother { 0.0f };
+    juce::SmoothedValue<float> vco2FreqSmoother { 110.0f };
+    juce::SmoothedValue<float> vco2EgAmtSmoother { 0.0f };
+    juce::SmoothedValue<float> fmAmountSmoother { 0.0f };
+    juce::SmoothedValue<float> mixVco1Smoother { 0.7f };
+    juce::SmoothedValue<float> mixVco2Smoother { 0.0f };
+    juce::SmoothedValue<float> mixNoiseSmoother { 0.0f };
+    juce::SmoothedValue<float> mixSubSmoother { 0.0f };
+    juce::SmoothedValue<float> cutoffSmoother { 1200.0f };
+    juce::SmoothedValue<float> resonanceSmoother { 0.2f };
+    juce::SmoothedValue<float> filterEgAmtSmoother { 0.6f };
+    juce::SmoothedValue<float> driveSmoother { 0.25f };
+    juce::SmoothedValue<float> velocityDepthSmoother { 1.0f };
+    juce::SmoothedValue<float> outputGainSmoother { 0.0f };
+    juce::SmoothedValue<float> outputWidthSmoother { 1.0f };
+
+    float lastVco1Out = 0.0f, lastVco2Out = 0.0f;
+
+private:
+    using Value = const std::atomic<float>*;
+
+    // The pan changes of the current chunk's triggers, applied by the output chain at their
+    // host samples. A fixed array: it never allocates, and changes beyond its capacity (more
+    // triggers in one chunk than any host delivers) are dropped.
+    class PanChangeList
+    {
+    public:
+        struct Change
+        {
+            int sampleOffset;
+            float target;
+            float vcaLevel;
+        };
+
+        void clear() { count = 0; }
+        void push(int sampleOffset, float target, float vcaLevel)
+        {
+            if (count < capacity)
+                changes[static_cast<size_t>(count++)] = { sampleOffset, target, vcaLevel };
+        }
+        int size() const { return count; }
+        const Change& operator[](int i) const { return changes[static_cast<size_t>(i)]; }
+
+    private:
+        static constexpr int capacity = 512;
+        std::array<Change, capacity> changes {};
+        int count = 0;
+    };
+
+    std::vector<float> panModulationTrack; // the matrix's pan offset of every host sample of the chunk
+    PanChangeList panChanges;
+
+    // The parameters' atomic real values, looked up once by identifier (null when missing).
+    struct ParameterValues
+    {
+        Value vco1Freq = nullptr, vco1EgAmt = nullptr, vco1Wave = nullptr, vco1SeqEn = nullptr, subShape = nullptr;
+        Value vco2Freq = nullptr, vco2EgAmt = nullptr, vco2Wave = nullptr, vco2SeqEn = nullptr;
+        Value hardSync = nullptr, fmAmt = nullptr, fmDir = nullptr;
+        Value mixVco1 = nullptr, mixVco2 = nullptr, mixNoise = nullptr, mixSub = nullptr;
+        Value cutoff = nullptr, reso = nullptr, vcfMode = nullptr, vcfEgAmt = nullptr, drive = nullptr;
+        Value vcfEgAtk = nullptr, vcfEgDec = nullptr, vcaEgAtk = nullptr, vcaEgDec = nullptr, vcaVelDepth = nullptr;
+        Value outGain = nullptr, outWidth = nullptr;
+        Value pitchScale = nullptr, velScale = nullptr, panSpread = nullptr;
+        std::array<Value, StepSequencer::maxSteps> stepPitch {}, stepVel {}, stepPan {};
+        Value seqRun = nullptr, seqLength = nullptr, seqRate = nullptr, seqSwing = nullptr;
+        Value seqDir = nullptr, seqQuantize = nullptr, seqPitchRange = nullptr;
+        std::array<Value, ModMatrix::numSlots> modSrc {}, modDst {}, modAmt {};
+    };
+
+    ParameterValues values;
+
+    // The matrix's offset for one destination of the current host sample.
+    float modulation(ModMatrix::Destination destination) const
+    {
+        return modOutputs[static_cast<size_t>(destination - 1)];
+    }
+
+    void handleMidiEvent(const juce::MidiMessageMetadata& event, std::int64_t sampleTime, double position);
+    void renderOutputChain(juce::AudioBuffer<float>& buffer, int numSamples);
 };
