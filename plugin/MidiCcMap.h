@@ -2,19 +2,101 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// Binds MIDI continuous controllers to parameters.
+#include <array>
+#include <atomic>
+
+// Binds MIDI continuous controllers to parameters. The user arms a parameter for learning
+// from the editor; the next controller message that reaches the instrument, on any channel,
+// binds its controller number to that parameter, and from then on every message of that
+// controller sets the parameter. A parameter is bound to at most one controller: every
+// operation that binds one first removes it from all slots.
+//
+// Threads: the audio thread applies each block's controller messages (processMidi) and
+// completes a pending learn; the message thread arms, cancels, clears, reads and saves.
+// Each slot and the armed parameter is an atomic pointer of its own (release stores,
+// acquire loads), so every reader sees either the old or the new pointer; no locks.
+//
+// The bindings live in the per-user settings file, not in the saved state: a processor
+// loads them once when it is made, and only the editor writes them back.
 class MidiCcMap
 {
 public:
-    // Copies the processor's flat parameter list.
+    static constexpr int numControllers = 128;
+
+    // Copies the processor's flat parameter list. Called once, by the processor's constructor.
     void init(juce::AudioProcessor& processor);
 
-    // Reads the bindings from the settings file.
+    // The first parameter with this identifier (case-sensitive), or null; the empty
+    // identifier gives null.
+    juce::AudioProcessorParameter* findParameter(const juce::String& identifier) const;
+
+    // Arms the parameter for learning, replacing any armed before; an identifier that names
+    // no parameter cancels the learn.
+    void armLearn(const juce::String& identifier);
+
+    // Cancels an armed learn.
+    void cancelLearn();
+
+    // The armed parameter's identifier, or the empty string when none is armed.
+    juce::String learningParamId() const;
+
+    // Unbinds the parameter from every controller; the armed parameter stays.
+    void clearParameter(const juce::String& identifier);
+
+    // Unbinds every controller and cancels an armed learn.
+    void clearAll();
+
+    // The lowest controller number bound to the parameter, or -1.
+    int ccForParameter(const juce::String& identifier) const;
+
+    // The parameter bound to a controller number, or null (also for numbers outside 0 to 127).
+    juce::AudioProcessorParameter* parameterForController(int controllerNumber) const;
+
+    // The number of bound controllers.
+    int mappingCount() const;
+
+    // True once after the audio thread has completed a learn: clears the flag.
+    bool takeMappingChanged();
+
+    // The bindings as text: "number:identifier" per bound controller in ascending order,
+    // joined by ";" (for example "1:vcf_cutoff;74:vcf_reso"); empty without bindings.
+    juce::String toString() const;
+
+    // Replaces every binding from the text form and cancels an armed learn. Tolerant: empty
+    // tokens, numbers outside 0 to 127 and identifiers that name no parameter are skipped and
+    // the remaining tokens still bind; a later token for the same parameter or controller wins.
+    void fromString(const juce::String& text);
+
+    // Reads the bindings from the settings file (none when the key is missing).
     void load();
 
-    // Applies controller messages to their bound parameters; the buffer is left as it is.
+    // Writes the bindings to the settings file at once.
+    void save() const;
+
+    // Audio thread: applies the block's controller messages (status 0xB0 to 0xBF, any channel)
+    // to their bound parameters, value / 127 on the parameter's normalised scale, after
+    // completing an armed learn with the first of them. The buffer is left as it is.
+    // Allocates nothing and takes no lock of its own.
     void processMidi(const juce::MidiBuffer& midi);
 
 private:
+    // Removes the parameter from every slot and puts it in the slot of the controller.
+    void bind(int controllerNumber, juce::AudioProcessorParameter* parameter);
+    void unbind(const juce::AudioProcessorParameter* parameter);
+
+    // The processor's parameters, in its order; the map owns none of them.
     juce::Array<juce::AudioProcessorParameter*> params;
+
+    // Slot n holds the parameter bound to controller number n, or null.
+    std::array<std::atomic<juce::AudioProcessorParameter*>, numControllers> slots{};
+
+public:
+    // The parameter armed for learning, or null. The editor stores null into it to cancel.
+    std::atomic<juce::AudioProcessorParameter*> learning{ nullptr };
+
+    // Set when the audio thread completed a learn; taken by the editor's timer.
+    std::atomic<bool> mappingChanged{ false };
+
+    static_assert(std::atomic<juce::AudioProcessorParameter*>::is_always_lock_free);
+    static_assert(std::atomic<bool>::is_always_lock_free);
 };

@@ -1,0 +1,48 @@
+#include "plugin/Settings.h"
+
+namespace talvo
+{
+
+juce::PropertiesFile::Options settingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "TALVO";
+    options.filenameSuffix = "settings";
+    options.folderName = "Brevindor/TALVO";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+juce::File settingsFile()
+{
+    const auto options = settingsOptions();
+#if JUCE_MAC
+    return options.getDefaultFile();
+#else
+    // On Linux the framework's default puts the file in a visible folder of the home
+    // directory; it belongs with the user's application data, beside the presets.
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+        .getChildFile(options.folderName)
+        .getChildFile(options.applicationName)
+        .withFileExtension(options.filenameSuffix);
+#endif
+}
+
+std::unique_ptr<juce::PropertiesFile> makeGlobalSettings()
+{
+    return std::make_unique<juce::PropertiesFile>(settingsFile(), settingsOptions());
+}
+
+juce::PropertiesFile& globalSettings()
+{
+    static const std::unique_ptr<juce::PropertiesFile> settings = makeGlobalSettings();
+    return *settings;
+}
+
+} // namespace talvo

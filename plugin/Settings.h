@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+namespace talvo
+{
+
+// The per-user settings file shared by every instance of the instrument on the machine:
+// the MIDI controller bindings and the editor's help-text switch. It is an XML properties
+// file, TALVO.settings in the folder Brevindor/TALVO of the user's application-data folder
+// (~/.config/Brevindor/TALVO/TALVO.settings on Linux).
+//
+// Every caller runs on the message thread. Writers call saveIfNeeded right after setValue,
+// so each change reaches the disk at once; a failed write is not reported and the value
+// stays in the object. A missing or unreadable file gives no keys, so every key takes its
+// default. Nothing guards the file against another process: the last writer wins, and the
+// framework replaces the file whole, so a reader never sees half of one.
+
+// The keys of the settings file.
+namespace settingsKey
+{
+// The controller bindings in the map's text form; empty when missing.
+inline constexpr const char* midiMap = "midiMap";
+// Whether the editor shows help texts, stored as "1" or "0"; true when missing.
+inline constexpr const char* tipsEnabled = "tipsEnabled";
+} // namespace settingsKey
+
+// The process-wide settings object, made by makeGlobalSettings on the first call and
+// deleted with the module's static objects (which writes anything still unsaved).
+juce::PropertiesFile& globalSettings();
+
+// A settings object on the settings file; it reads the file when there is one.
+std::unique_ptr<juce::PropertiesFile> makeGlobalSettings();
+
+// The options the settings object is built with.
+juce::PropertiesFile::Options settingsOptions();
+
+// Where the settings file lives.
+juce::File settingsFile();
+
+} // namespace talvo
