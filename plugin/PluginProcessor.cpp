@@ -1,12 +1,26 @@
 #include "plugin/PluginProcessor.h"
 
 #include "plugin/Parameters.h"
+#include "plugin/SavedState.h"
 #include "ui/TalvoEditor.h"
 
 #include <cmath>
 
 namespace talvo
 {
+namespace
+{
+// Takes the message-manager lock when there is a message loop to grant it: without a message
+// manager, or once its loop has been told to stop, the framework's lock would wait forever.
+// On the message thread itself the lock is granted at once.
+void lockMessageThread(std::optional<juce::MessageManagerLock>& lock)
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager != nullptr && !messageManager->hasStopMessageBeenSent())
+        lock.emplace();
+}
+
+} // namespace
 
 TalvoAudioProcessor::TalvoAudioProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
@@ -21,7 +35,11 @@ TalvoAudioProcessor::TalvoAudioProcessor()
 
 TalvoAudioProcessor::~TalvoAudioProcessor()
 {
+    // Nothing of the message thread (a blend, the parameter tree's timer, a posted update)
+    // may run while the members are destroyed; on the message thread itself the lock is free.
+    lockMessageThread(destructionLock);
     apvts.state.removeListener(this);
+    morphState.detach();
 }
 
 const juce::String TalvoAudioProcessor::getName() const { return "TALVO"; }
@@ -70,17 +88,22 @@ const juce::String TalvoAudioProcessor::getProgramName(int) { return {}; }
 
 void TalvoAudioProcessor::changeProgramName(int, const juce::String&) {}
 
+// The host may call the state functions on a thread other than the message thread (the VST3
+// wrapper on Linux does until a view is attached). The morph state's fields and its blend
+// belong to the message thread, so both calls hold the message-manager lock: a blend of the
+// old snapshots can then neither run during a restore nor overwrite it afterwards.
 void TalvoAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary(*xml, destData);
+    std::optional<juce::MessageManagerLock> lock;
+    lockMessageThread(lock);
+    writeSavedState(apvts, morphState, destData);
 }
 
 void TalvoAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary(data, sizeInBytes))
-        if (xml->hasTagName(apvts.state.getType()))
-            apvts.replaceState(juce::ValueTree::fromXml(*xml));
+    std::optional<juce::MessageManagerLock> lock;
+    lockMessageThread(lock);
+    restoreSavedState(apvts, morphState, data, sizeInBytes);
 }
 
 void TalvoAudioProcessor::valueTreeRedirected(juce::ValueTree&) {}

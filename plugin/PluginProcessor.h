@@ -6,6 +6,8 @@
 #include "plugin/MidiCcMap.h"
 #include "plugin/MorphState.h"
 
+#include <optional>
+
 namespace talvo
 {
 
@@ -46,6 +48,13 @@ public:
 
     void valueTreeRedirected(juce::ValueTree& treeWhichHasBeenChanged) override;
 
+private:
+    // Taken by the destructor and, declared before every other member, released only after
+    // all of them are gone: the host may destroy the processor on a thread other than the
+    // message thread, where the morph state's blend and the parameter tree's timer run.
+    std::optional<juce::MessageManagerLock> destructionLock;
+
+public:
     juce::AudioProcessorValueTreeState apvts;
     SynthEngine engine;
     MidiCcMap ccMap;

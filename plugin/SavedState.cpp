@@ -1,5 +1,7 @@
 #include "plugin/SavedState.h"
 
+#include "plugin/MorphState.h"
+
 #include <cmath>
 
 namespace talvo
@@ -13,6 +15,27 @@ const juce::Identifier valueProperty { "value" };
 bool isFiniteNumber(const juce::var& value)
 {
     return std::isfinite(static_cast<double>(value));
+}
+
+constexpr int chunkHeaderSize = 8; // the magic number and the text's length, 4 bytes each
+
+// The document of a chunk in the framework's XML framing. The framework's reader takes the
+// text as UTF-8 without checking it, and its XML parser then steps over the end of a string
+// that ends inside a multi-byte character (a chunk cut short or corrupted), reading past the
+// text. Text that is not valid UTF-8 is therefore treated as text that does not parse.
+std::unique_ptr<juce::XmlElement> readXmlChunk(const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= chunkHeaderSize)
+        return {};
+
+    // Lengths of 2^31 and more read as negative; the framework refuses them with zero.
+    const auto storedLength = static_cast<int>(juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4)));
+    const int textLength = juce::jmin(sizeInBytes - chunkHeaderSize, storedLength);
+    if (textLength > 0
+        && !juce::CharPointer_UTF8::isValidString(static_cast<const char*>(data) + chunkHeaderSize, textLength))
+        return {};
+
+    return juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes);
 }
 
 } // namespace
@@ -48,6 +71,36 @@ void replaceParameterState(juce::AudioProcessorValueTreeState& apvts, const juce
     }
 
     apvts.replaceState(tree);
+}
+
+void writeSavedState(juce::AudioProcessorValueTreeState& apvts, const MorphState& morph,
+                     juce::MemoryBlock& destination)
+{
+    auto state = apvts.copyState();
+
+    // Exactly one snapshot element, the current one, even if a tree that carried its own
+    // reached the live state.
+    for (int i = state.getNumChildren(); --i >= 0;)
+        if (state.getChild(i).hasType(morphSnapshotsType))
+            state.removeChild(i, nullptr);
+    state.appendChild(morph.toValueTree(), nullptr);
+
+    if (auto xml = state.createXml())
+        juce::AudioProcessor::copyXmlToBinary(*xml, destination);
+}
+
+bool restoreSavedState(juce::AudioProcessorValueTreeState& apvts, MorphState& morph,
+                       const void* data, int sizeInBytes)
+{
+    const auto xml = readXmlChunk(data, sizeInBytes);
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(parametersType.toString()))
+        return false;
+
+    const auto tree = juce::ValueTree::fromXml(*xml);
+    const auto snapshots = tree.getChildWithName(morphSnapshotsType);
+    replaceParameterState(apvts, tree); // no snapshot element reaches the live tree
+    morph.fromValueTree(snapshots);
+    return true;
 }
 
 } // namespace talvo

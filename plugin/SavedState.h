@@ -19,4 +19,21 @@ inline const juce::Identifier morphSnapshotsType { "MORPH_SNAPSHOTS" };
 // Root attributes (such as "presetName") are adopted as they are.
 void replaceParameterState(juce::AudioProcessorValueTreeState& apvts, const juce::ValueTree& incoming);
 
+class MorphState;
+
+// The saved state the host keeps in its project: the parameter tree as a "PARAMETERS"
+// document (its root properties such as "presetName", one PARAM element per parameter) with
+// exactly one "MORPH_SNAPSHOTS" element last, framed as the framework's XML state chunk: the
+// magic "VC2!", the text's length, the single-line UTF-8 text and a zero byte.
+void writeSavedState(juce::AudioProcessorValueTreeState& apvts, const MorphState& morph,
+                     juce::MemoryBlock& destination);
+
+// Restores a chunk written by writeSavedState: the parameters (see replaceParameterState),
+// then the snapshots from the first "MORPH_SNAPSHOTS" element, or fresh snapshots of the
+// restored values when there is none. A chunk that is too short, lacks the magic number, has
+// no text, does not parse or whose root is not "PARAMETERS" in any letter case is ignored and
+// nothing changes; the result says whether the chunk was taken.
+bool restoreSavedState(juce::AudioProcessorValueTreeState& apvts, MorphState& morph,
+                       const void* data, int sizeInBytes);
+
 } // namespace talvo

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -133,6 +135,206 @@ TEST_F(HostLoad, StateSavedFromOneInstanceRestoresIntoAFreshOne)
     const auto& restored = second->getParameters();
     for (int i = 0; i < 75; ++i)
         EXPECT_EQ(restored[i]->getValue(), params[i]->getValue()) << params[i]->getName(100);
+}
+
+
+TEST_F(HostLoad, AStateWithSnapshotsRestoresIntoAFreshInstanceAndRendersTheSame)
+{
+    auto first = load();
+    auto second = load();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+
+    // The host keeps the module's own chunk, base64-encoded, inside a document of its own.
+    const auto hostState = [](const juce::XmlElement& document)
+    {
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary(document, chunk);
+        juce::XmlElement state("VST3PluginState");
+        state.createNewChildElement("IComponent")->addTextElement(chunk.toBase64Encoding());
+        juce::MemoryBlock wrapped;
+        juce::AudioProcessor::copyXmlToBinary(state, wrapped);
+        return wrapped;
+    };
+    // Saving also waits for the module's message thread to run what was posted before.
+    const auto savedDocument = [](juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock wrapped;
+        instance.getStateInformation(wrapped);
+        juce::MemoryBlock chunk;
+        if (auto state = juce::AudioProcessor::getXmlFromBinary(wrapped.getData(), (int)wrapped.getSize()))
+            if (auto* component = state->getChildByName("IComponent"))
+                chunk.fromBase64Encoding(component->getAllSubText());
+        return juce::AudioProcessor::getXmlFromBinary(chunk.getData(), (int)chunk.getSize());
+    };
+
+    // A state as an earlier session saved it: the cutoff moved by hand after a blend between
+    // snapshots of 200 Hz and 2000 Hz at 0.4 (a blend would put it at 920 Hz).
+    juce::XmlElement document("PARAMETERS");
+    document.setAttribute("presetName", "Kick");
+    const std::pair<const char*, const char*> values[] = {
+        { "vcf_cutoff", "700" }, { "out_gain", "-6" }, { "vcf_mode", "1" }, { "vca_eg_dec", "400" }, { "morph", "0.4" },
+    };
+    for (const auto& [id, value] : values)
+    {
+        auto* param = document.createNewChildElement("PARAM");
+        param->setAttribute("id", id);
+        param->setAttribute("value", value);
+    }
+    auto* snapshots = document.createNewChildElement("MORPH_SNAPSHOTS");
+    snapshots->setAttribute("hasA", 1);
+    snapshots->setAttribute("hasB", 1);
+    snapshots->setAttribute("morph", 0.4);
+    snapshots->setAttribute("a_vcf_cutoff", 200.0);
+    snapshots->setAttribute("b_vcf_cutoff", 2000.0);
+    snapshots->setAttribute("a_out_gain", -12.0);
+    snapshots->setAttribute("b_out_gain", 6.0);
+
+    const auto restoredState = hostState(document);
+    first->setStateInformation(restoredState.getData(), (int)restoredState.getSize());
+    juce::MemoryBlock saved;
+    first->getStateInformation(saved);
+    second->setStateInformation(saved.getData(), (int)saved.getSize());
+
+    const auto fromFirst = savedDocument(*first);
+    const auto fromSecond = savedDocument(*second);
+    ASSERT_NE(fromFirst, nullptr);
+    ASSERT_NE(fromSecond, nullptr);
+    EXPECT_EQ(fromFirst->getStringAttribute("presetName"), juce::String("Kick"));
+    EXPECT_EQ(fromFirst->getChildByAttribute("id", "vcf_cutoff")->getDoubleAttribute("value"), 700.0);
+    EXPECT_EQ(fromFirst->getNumChildElements(), 76);
+    const auto* savedSnapshots = fromFirst->getChildElement(fromFirst->getNumChildElements() - 1);
+    ASSERT_TRUE(savedSnapshots->hasTagName("MORPH_SNAPSHOTS"));
+    EXPECT_EQ(savedSnapshots->getIntAttribute("hasA"), 1);
+    EXPECT_EQ(savedSnapshots->getIntAttribute("hasB"), 1);
+    EXPECT_FLOAT_EQ((float)savedSnapshots->getDoubleAttribute("morph"), 0.4f);
+    EXPECT_EQ(savedSnapshots->getDoubleAttribute("a_vcf_cutoff"), 200.0);
+    EXPECT_EQ(savedSnapshots->getDoubleAttribute("b_vcf_cutoff"), 2000.0);
+    EXPECT_EQ(savedSnapshots->getDoubleAttribute("b_out_gain"), 6.0);
+    EXPECT_TRUE(fromSecond->isEquivalentTo(fromFirst.get(), false))
+        << fromSecond->toString().toStdString() << "\n" << fromFirst->toString().toStdString();
+
+    const auto& params = first->getParameters();
+    const auto& restored = second->getParameters();
+    for (int i = 0; i < 75; ++i)
+        EXPECT_EQ(restored[i]->getValue(), params[i]->getValue()) << params[i]->getName(100);
+
+    // The same note through both instances.
+    const auto renderNote = [](juce::AudioPluginInstance& instance)
+    {
+        prepare(instance);
+        constexpr int blocks = 40;
+        juce::AudioBuffer<float> all(2, blocks * blockSize);
+        juce::AudioBuffer<float> block(2, blockSize);
+        for (int b = 0; b < blocks; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0)
+                midi.addEvent(juce::MidiMessage::noteOn(1, 60, 1.0f), 0);
+            block.clear();
+            instance.processBlock(block, midi);
+            for (int channel = 0; channel < 2; ++channel)
+                all.copyFrom(channel, b * blockSize, block, channel, 0, blockSize);
+        }
+        instance.releaseResources();
+        return all;
+    };
+    const auto outFirst = renderNote(*first);
+    const auto outSecond = renderNote(*second);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < outFirst.getNumSamples(); ++i)
+        {
+            const float sample = outFirst.getSample(channel, i);
+            ASSERT_TRUE(std::isfinite(sample)) << channel << " " << i;
+            ASSERT_EQ(outSecond.getSample(channel, i), sample) << channel << " " << i;
+        }
+}
+
+TEST_F(HostLoad, TheHostsControllerChangesReachTheLearnMapAndMoveABoundParameter)
+{
+    // The bindings come from the per-user settings file, which the module reads when it makes
+    // its first instance in this process (each test runs in a process of its own, with its own
+    // temporary home folder).
+    {
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        juce::PropertiesFile settings(juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+                                          .getChildFile("Brevindor/TALVO/TALVO.settings"),
+                                      options);
+        settings.setValue("midiMap", "74:vcf_cutoff");
+        ASSERT_TRUE(settings.saveIfNeeded());
+    }
+
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    prepare(*instance);
+
+    const auto& params = instance->getParameters();
+    const auto named = [&params](const juce::String& name) -> juce::AudioProcessorParameter*
+    {
+        for (auto* param : params)
+            if (param->getName(100) == name)
+                return param;
+        return nullptr;
+    };
+    // The wrapper offers one parameter per channel and controller, channels counted from 0.
+    auto* controller74 = named("MIDI CC 9|74");
+    auto* controller71 = named("MIDI CC 0|71");
+    ASSERT_NE(controller74, nullptr);
+    ASSERT_NE(controller71, nullptr);
+
+    // The real value of a parameter, read from the module's saved state.
+    const auto stateValue = [&instance](const char* identifier)
+    {
+        juce::MemoryBlock wrapped;
+        instance->getStateInformation(wrapped);
+        juce::MemoryBlock chunk;
+        if (auto state = juce::AudioProcessor::getXmlFromBinary(wrapped.getData(), (int)wrapped.getSize()))
+            if (auto* component = state->getChildByName("IComponent"))
+                chunk.fromBase64Encoding(component->getAllSubText());
+        if (auto document = juce::AudioProcessor::getXmlFromBinary(chunk.getData(), (int)chunk.getSize()))
+            if (auto* param = document->getChildByAttribute("id", identifier))
+                return param->getDoubleAttribute("value");
+        return -1.0;
+    };
+    const double resonance = stateValue("vcf_reso");
+
+    // A host value v reaches the module as controller value floor(128 v), at most 127; the
+    // cutoff lands on its skewed scale at that value / 127. The host's own controller
+    // messages take the same way: it turns them into the same parameter changes.
+    struct Case
+    {
+        const char* what;
+        float hostValue;          // for a parameter change
+        int midiValue;            // for a controller message from the host, or -1
+        double cutoff;
+        double tolerance;
+    };
+    const Case cases[] = {
+        { "parameter change to 1", 1.0f, -1, 20000.0, 0.0 },
+        { "parameter change to 0", 0.0f, -1, 20.0, 0.0 },
+        { "parameter change to 0.5", 0.5f, -1, 2054.8, 1.0 },
+        { "controller message 127", 0.0f, 127, 20000.0, 0.0 },
+        { "controller message 0", 0.0f, 0, 20.0, 0.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        juce::MidiBuffer midi;
+        if (c.midiValue < 0)
+            controller74->setValueNotifyingHost(c.hostValue);
+        else
+            midi.addEvent(juce::MidiMessage::controllerEvent(10, 74, c.midiValue), 0);
+        controller71->setValueNotifyingHost(c.midiValue < 0 ? 1.0f - c.hostValue : 0.5f);
+
+        juce::AudioBuffer<float> block(2, blockSize);
+        block.clear();
+        instance->processBlock(block, midi);
+
+        EXPECT_NEAR(stateValue("vcf_cutoff"), c.cutoff, c.tolerance);
+        EXPECT_EQ(stateValue("vcf_reso"), resonance) << "an unbound controller moves nothing";
+    }
+    instance->releaseResources();
 }
 
 } // namespace
