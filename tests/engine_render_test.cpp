@@ -37,8 +37,8 @@ protected:
     // Short envelopes so each hit has died away before the next step.
     void shortHits()
     {
-        setParameter(processor, "vca_eg_dec", 20.0f);
-        setParameter(processor, "vcf_eg_dec", 20.0f);
+        setReal(processor, "vca_eg_dec", 20.0f);
+        setReal(processor, "vcf_eg_dec", 20.0f);
     }
 };
 
@@ -89,7 +89,7 @@ TEST_F(EngineRender, AllNotesOffAndAllSoundOffFadeTheVoiceWithinMilliseconds)
     {
         SCOPED_TRACE(controller);
         prepare();
-        setParameter(processor, "vca_eg_dec", 2000.0f);
+        setReal(processor, "vca_eg_dec", 2000.0f);
         const long stopAt = 4800;
         const auto out = render(processor, 14400,
                                 { { 0, noteOn(60) }, { stopAt, juce::MidiMessage::controllerEvent(5, controller, 0) } },
@@ -109,24 +109,24 @@ TEST_F(EngineRender, AllNotesOffAndAllSoundOffFadeTheVoiceWithinMilliseconds)
 TEST_F(EngineRender, ExtremeSettingsStayFiniteAndBounded)
 {
     prepare();
-    setParameter(processor, "vco1_wave", 2.0f);
-    setParameter(processor, "vco2_wave", 1.0f);
-    setParameter(processor, "mix_vco1", 1.0f);
-    setParameter(processor, "mix_vco2", 1.0f);
-    setParameter(processor, "mix_noise", 1.0f);
-    setParameter(processor, "mix_sub", 1.0f);
-    setParameter(processor, "vco_hard_sync", 1.0f);
-    setParameter(processor, "vco_fm_amt", 1.0f);
-    setParameter(processor, "vcf_reso", 1.0f);
-    setParameter(processor, "vcf_drive", 1.0f);
-    setParameter(processor, "vcf_cutoff", 20000.0f);
-    setParameter(processor, "out_gain", 12.0f);
-    setParameter(processor, "mod1_src", 4.0f); // VCO 2
-    setParameter(processor, "mod1_dst", 6.0f); // VCF Cutoff
-    setParameter(processor, "mod1_amt", 1.0f);
-    setParameter(processor, "mod2_src", 5.0f); // Noise
-    setParameter(processor, "mod2_dst", 8.0f); // VCA CV
-    setParameter(processor, "mod2_amt", 1.0f);
+    setReal(processor, "vco1_wave", 2.0f);
+    setReal(processor, "vco2_wave", 1.0f);
+    setReal(processor, "mix_vco1", 1.0f);
+    setReal(processor, "mix_vco2", 1.0f);
+    setReal(processor, "mix_noise", 1.0f);
+    setReal(processor, "mix_sub", 1.0f);
+    setReal(processor, "vco_hard_sync", 1.0f);
+    setReal(processor, "vco_fm_amt", 1.0f);
+    setReal(processor, "vcf_reso", 1.0f);
+    setReal(processor, "vcf_drive", 1.0f);
+    setReal(processor, "vcf_cutoff", 20000.0f);
+    setReal(processor, "out_gain", 12.0f);
+    setReal(processor, "mod1_src", 4.0f); // VCO 2
+    setReal(processor, "mod1_dst", 6.0f); // VCF Cutoff
+    setReal(processor, "mod1_amt", 1.0f);
+    setReal(processor, "mod2_src", 5.0f); // Noise
+    setReal(processor, "mod2_dst", 8.0f); // VCA CV
+    setReal(processor, "mod2_amt", 1.0f);
 
     std::vector<TimedMessage> notes;
     for (int k = 0; k < 12; ++k)
@@ -154,7 +154,7 @@ TEST_F(EngineRender, AMonoOutputReceivesTheVoiceWithoutPan)
 {
     processor.setPlayConfigDetails(0, 1, rate, 512);
     processor.prepareToPlay(rate, 512);
-    setParameter(processor, "seq_pan_1", -1.0f);
+    setReal(processor, "seq_pan_1", -1.0f);
     const auto mono = render(processor, 9600, { { 0, noteOn(60) } }, fixedBlocks(512), nullptr, 1);
     EXPECT_GT(peak(mono.left), 0.05f);
 
@@ -162,7 +162,7 @@ TEST_F(EngineRender, AMonoOutputReceivesTheVoiceWithoutPan)
     talvo::TalvoAudioProcessor stereoProcessor;
     stereoProcessor.setPlayConfigDetails(0, 2, rate, 512);
     stereoProcessor.prepareToPlay(rate, 512);
-    setParameter(stereoProcessor, "seq_pan_1", -1.0f);
+    setReal(stereoProcessor, "seq_pan_1", -1.0f);
     const auto stereo = render(stereoProcessor, 9600, { { 0, noteOn(60) } }, fixedBlocks(512));
     // The note advanced the sequencer to step 2, whose pan is centred.
     for (size_t i = 0; i < mono.left.size(); i += 97)
@@ -201,10 +201,10 @@ TEST_F(EngineRender, SequencerStepsSoundAtTheirSamplesUnderAPlayingTransport)
         talvo::TalvoAudioProcessor p;
         p.setPlayConfigDetails(0, 2, rate, 512);
         p.prepareToPlay(rate, 512);
-        setParameter(p, "vca_eg_dec", 20.0f);
-        setParameter(p, "vcf_eg_dec", 20.0f);
-        setParameter(p, "seq_swing", c.swing);
-        setParameter(p, "seq_rate", (float)c.rateIndex);
+        setReal(p, "vca_eg_dec", 20.0f);
+        setReal(p, "vcf_eg_dec", 20.0f);
+        setReal(p, "seq_swing", c.swing);
+        setReal(p, "seq_rate", (float)c.rateIndex);
 
         FakePlayHead head;
         head.playing = true;
@@ -255,21 +255,21 @@ TEST_F(EngineRender, OutputDoesNotDependOnHowTheHostCutsBlocks)
         talvo::TalvoAudioProcessor p;
         p.setPlayConfigDetails(0, 2, rate, 256);
         p.prepareToPlay(rate, 256);
-        setParameter(p, "seq_swing", 0.3f);
-        setParameter(p, "seq_dir", 3.0f);
-        setParameter(p, "seq_rate", 5.0f);
-        setParameter(p, "seq_pitch_2", 0.5f);
-        setParameter(p, "seq_pan_3", -0.6f);
-        setParameter(p, "vco2_wave", 2.0f);
-        setParameter(p, "mix_vco2", 0.5f);
-        setParameter(p, "mix_noise", 0.2f);
-        setParameter(p, "vco_fm_amt", 0.3f);
-        setParameter(p, "mod1_src", 1.0f); // VCF EG -> VCO 2 Freq
-        setParameter(p, "mod1_dst", 2.0f);
-        setParameter(p, "mod1_amt", 0.5f);
-        setParameter(p, "mod2_src", 8.0f); // Trigger -> Pan
-        setParameter(p, "mod2_dst", 14.0f);
-        setParameter(p, "mod2_amt", -0.4f);
+        setReal(p, "seq_swing", 0.3f);
+        setReal(p, "seq_dir", 3.0f);
+        setReal(p, "seq_rate", 5.0f);
+        setReal(p, "seq_pitch_2", 0.5f);
+        setReal(p, "seq_pan_3", -0.6f);
+        setReal(p, "vco2_wave", 2.0f);
+        setReal(p, "mix_vco2", 0.5f);
+        setReal(p, "mix_noise", 0.2f);
+        setReal(p, "vco_fm_amt", 0.3f);
+        setReal(p, "mod1_src", 1.0f); // VCF EG -> VCO 2 Freq
+        setReal(p, "mod1_dst", 2.0f);
+        setReal(p, "mod1_amt", 0.5f);
+        setReal(p, "mod2_src", 8.0f); // Trigger -> Pan
+        setReal(p, "mod2_dst", 14.0f);
+        setReal(p, "mod2_amt", -0.4f);
 
         FakePlayHead head;
         head.bpm = 137.0;

@@ -87,13 +87,13 @@ TEST(RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
     talvo::TalvoAudioProcessor processor;
     processor.setPlayConfigDetails(0, 2, rate, maximumBlock);
     processor.prepareToPlay(rate, maximumBlock);
-    setParameter(processor, "seq_dir", 3.0f);
-    setParameter(processor, "seq_swing", 0.4f);
-    setParameter(processor, "seq_rate", 5.0f);
-    setParameter(processor, "mod1_src", 8.0f);
-    setParameter(processor, "mod1_dst", 13.0f); // Seq Rate
-    setParameter(processor, "mod1_amt", 0.5f);
-    setParameter(processor, "vco_hard_sync", 1.0f);
+    setReal(processor, "seq_dir", 3.0f);
+    setReal(processor, "seq_swing", 0.4f);
+    setReal(processor, "seq_rate", 5.0f);
+    setReal(processor, "mod1_src", 8.0f);
+    setReal(processor, "mod1_dst", 13.0f); // Seq Rate
+    setReal(processor, "mod1_amt", 0.5f);
+    setReal(processor, "vco_hard_sync", 1.0f);
 
     FakePlayHead head;
     head.bpm = 174.0;

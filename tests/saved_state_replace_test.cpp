@@ -4,9 +4,12 @@
 
 #include "plugin/PluginProcessor.h"
 #include "plugin/SavedState.h"
+#include "tests/support/ParameterAccess.h"
 
 namespace
 {
+
+using talvo::test::real;
 
 juce::ValueTree param(const char* id, const juce::var& value)
 {
@@ -16,23 +19,19 @@ juce::ValueTree param(const char* id, const juce::var& value)
     return p;
 }
 
-float realValue(talvo::TalvoAudioProcessor& processor, const char* id)
-{
-    return processor.apvts.getRawParameterValue(id)->load();
-}
 
 TEST(ReplaceParameterState, AParameterMissingFromTheTreeKeepsItsCurrentValue)
 {
     talvo::TalvoAudioProcessor processor;
     processor.apvts.getParameter("out_gain")->setValueNotifyingHost(0.25f);
-    const float gainBefore = realValue(processor, "out_gain");
+    const float gainBefore = real(processor, "out_gain");
 
     juce::ValueTree incoming("PARAMETERS");
     incoming.appendChild(param("vcf_cutoff", 440.0), nullptr);
     talvo::replaceParameterState(processor.apvts, incoming);
 
-    EXPECT_FLOAT_EQ(realValue(processor, "vcf_cutoff"), 440.0f);
-    EXPECT_FLOAT_EQ(realValue(processor, "out_gain"), gainBefore);
+    EXPECT_FLOAT_EQ(real(processor, "vcf_cutoff"), 440.0f);
+    EXPECT_FLOAT_EQ(real(processor, "out_gain"), gainBefore);
     EXPECT_EQ(processor.apvts.state.getNumChildren(), 75);
 }
 
@@ -47,7 +46,7 @@ TEST(ReplaceParameterState, TheLiveTypeStaysParametersWhateverTheIncomingLetterC
     EXPECT_EQ(processor.apvts.state.getType().toString(), juce::String("PARAMETERS"));
     EXPECT_EQ(processor.apvts.copyState().getType().toString(), juce::String("PARAMETERS"));
     EXPECT_EQ(processor.apvts.state.getProperty("presetName").toString(), juce::String("Kick"));
-    EXPECT_FLOAT_EQ(realValue(processor, "mix_noise"), 0.5f);
+    EXPECT_FLOAT_EQ(real(processor, "mix_noise"), 0.5f);
 }
 
 TEST(ReplaceParameterState, SnapshotChildrenNeverReachTheLiveTree)
@@ -74,7 +73,7 @@ TEST(ReplaceParameterState, ValuesThatAreNotFiniteNumbersReadAsZero)
     talvo::replaceParameterState(processor.apvts, incoming);
 
     for (const char* id : { "out_gain", "mix_vco2", "vcf_reso", "mix_sub" })
-        EXPECT_EQ(realValue(processor, id), 0.0f) << id;
+        EXPECT_EQ(real(processor, id), 0.0f) << id;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/PluginProcessor.h"
+#include "tests/support/ParameterAccess.h"
 
 #include <atomic>
 #include <chrono>
@@ -26,17 +27,10 @@ namespace
 {
 
 using talvo::TalvoAudioProcessor;
+using talvo::test::real;
+using talvo::test::setReal;
 
-void setReal(TalvoAudioProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.apvts.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
 
-float real(TalvoAudioProcessor& processor, const char* id)
-{
-    return processor.apvts.getRawParameterValue(id)->load();
-}
 
 juce::MemoryBlock save(TalvoAudioProcessor& processor)
 {

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "plugin/PluginProcessor.h"
+#include "tests/support/ParameterAccess.h"
 
 #include <functional>
 #include <optional>
@@ -95,11 +96,5 @@ inline std::function<int()> fixedBlocks(int size)
     return [size] { return size; };
 }
 
-inline void setParameter(talvo::TalvoAudioProcessor& processor, const char* id, float realValue)
-{
-    auto* p = processor.apvts.getParameter(id);
-    jassert(p != nullptr);
-    p->setValueNotifyingHost(p->convertTo0to1(realValue));
-}
 
 } // namespace talvo::test
