@@ -8,6 +8,7 @@
 #include "tests/support/Signal.h"
 
 #include <algorithm>
+#include <limits>
 #include <random>
 
 namespace
@@ -304,6 +305,21 @@ TEST_F(EngineRender, OutputDoesNotDependOnHowTheHostCutsBlocks)
         { long d = firstDifference(other.left, reference.left); if (d >= 0) for (long i = d; i < d + 40 && i < (long) other.left.size(); i += 4) printf("%ld %.9g %.9g\n", i, other.left[(size_t)i], reference.left[(size_t)i]); }
         EXPECT_EQ(firstDifference(other.right, reference.right), -1L);
     }
+}
+
+TEST_F(EngineRender, ANonFiniteValueFromTheHostDoesNotSilenceTheOutputForGood)
+{
+    prepare();
+    // A value the parameter API would refuse, written where the engine reads it: the voice
+    // turns NaN while it lasts.
+    auto* depth = processor.apvts.getRawParameterValue("vca_vel_depth");
+    depth->store(std::numeric_limits<float>::quiet_NaN());
+    render(processor, 4800, { { 0, noteOn(60) } }, fixedBlocks(512));
+    depth->store(1.0f);
+    const auto after = render(processor, 48000, { { 24000, noteOn(60) } }, fixedBlocks(512));
+
+    ASSERT_TRUE(allFinite(after.left.data() + 4800, after.left.size() - 4800));
+    EXPECT_GT(peak(after.left.data() + 24000, 4800), 0.05f);
 }
 
 TEST_F(EngineRender, RendersSilenceWhenTheHostNeverPrepared)
