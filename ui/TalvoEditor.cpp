@@ -1,11 +1,7 @@
 #include "ui/TalvoEditor.h"
 
-// This file is UTF-8: the Japanese texts are written as they read.
-
 #include "plugin/PluginProcessor.h"
 #include "plugin/Settings.h"
-#include "ui/HelpTexts.h"
-#include "ui/InterfaceLanguage.h"
 #include "ui/kit/BrevindorTheme.h"
 
 #include <BinaryData.h>
@@ -93,6 +89,9 @@ TalvoEditor::TalvoEditor(TalvoAudioProcessor& owner)
 TalvoEditor::~TalvoEditor()
 {
     processorRef.ccMap.learning.store(nullptr);
+    // A menu still open (a control's learn menu, the preset bar's) uses the look that goes
+    // with this editor; its result, arriving later, finds no editor and is dropped.
+    juce::PopupMenu::dismissAllActiveMenus();
     removeMouseListener(this);
     setLookAndFeel(nullptr);
 }
@@ -187,138 +186,5 @@ void TalvoEditor::timerCallback()
         repaint(editorArea::morphPercentage);
     }
 }
-
-// ---- Info bar texts and the TIPS switch ------------------------------------------------------
-
-juce::String TalvoEditor::hoverTextFor(const juce::String& id) const
-{
-    if (id.isEmpty() || processorRef.apvts.getParameter(id) == nullptr)
-        return {};
-    return tipTextFor(id);
-}
-
-juce::String TalvoEditor::defaultInfoText()
-{
-    return juce::String::fromUTF8(
-        isEnglishUi() ? "TALVO — Hover over knobs and switches for help. Right-click to assign MIDI CC."
-                      : "TALVO — ノブやスイッチにマウスを乗せると説明が出ます。右クリックで MIDI CC を割り当て");
-}
-
-juce::String TalvoEditor::tipsOffText()
-{
-    return juce::String::fromUTF8(isEnglishUi()
-                                      ? "TIPS off — Click the TIPS button on the right to restore descriptions."
-                                      : "TIPS オフ — 右の TIPS ボタンで説明表示を戻せます");
-}
-
-void TalvoEditor::onTipsClicked()
-{
-    const bool enabled = tipsButton->getToggleState();
-    infoBar->setTipsEnabled(enabled);
-    auto& settings = globalSettings();
-    settings.setValue(settingsKey::tipsEnabled, enabled);
-    settings.saveIfNeeded();
-}
-
-// ---- MIDI learn ------------------------------------------------------------------------------
-
-void TalvoEditor::registerControl(const juce::String& id, RightClickTarget& target)
-{
-    auto* control = dynamic_cast<juce::Component*>(&target);
-    target.onRightClick = [this, id] { showMidiLearnMenu(id); };
-    controlsById.emplace_back(id, control);
-}
-
-void TalvoEditor::showMidiLearnMenu(const juce::String& /*id*/) {}
-
-void TalvoEditor::updateLearnMessage()
-{
-    const auto armed = processorRef.ccMap.learningParamId();
-    if (armed.isEmpty())
-    {
-        infoBar->setMessage({});
-        return;
-    }
-
-    const auto name = displayNameFor(armed);
-    if (isEnglishUi())
-        infoBar->setMessage("MIDI Learn: " + name +
-                            juce::String::fromUTF8(" — Move a controller to assign (Right-click -> Cancel)"));
-    else
-        infoBar->setMessage(juce::String::fromUTF8("MIDI ラーン待機中: ") + name +
-                            juce::String::fromUTF8(" — コントローラーを動かすと割り当て（右クリック → 中止 で戻る）"));
-}
-
-// ---- Snapshots and morph ---------------------------------------------------------------------
-
-void TalvoEditor::createSetTab(std::unique_ptr<BrevindorTabButton>& holder, const juce::String& text, bool isSlotB)
-{
-    holder = std::make_unique<BrevindorTabButton>(text);
-    auto& tab = *holder;
-    tab.setRadioGroupId(0, juce::sendNotification); // the two tabs are independent of each other
-    tab.setClickingTogglesState(false);             // the click handler sets the state
-    tab.setColour(juce::ToggleButton::tickColourId, isSlotB ? BrevindorTheme::snapshotB : BrevindorTheme::accentOrange);
-    const auto& morph = processorRef.morphState;
-    tab.setToggleState(isSlotB ? morph.hasB : morph.hasA, juce::dontSendNotification);
-    tab.onClick = [this, isSlotB] { onSetTabClicked(isSlotB); };
-    addAndMakeVisible(tab);
-}
-
-void TalvoEditor::onSetTabClicked(bool isSlotB)
-{
-    auto& morph = processorRef.morphState;
-    auto& tab = isSlotB ? *setBButton : *setAButton;
-    const bool captured = isSlotB ? morph.hasB : morph.hasA;
-
-    if (captured)
-        isSlotB ? morph.clearB() : morph.clearA();
-    else
-        isSlotB ? morph.captureB() : morph.captureA();
-    tab.setToggleState(!captured, juce::dontSendNotification);
-
-    updateMorphMarkers();
-    repaint();
-}
-
-void TalvoEditor::setHoveredSetTab(juce::Component* component)
-{
-    if (component != setAButton.get() && component != setBButton.get())
-        component = nullptr;
-    if (component == hoveredSetTab)
-        return;
-
-    const auto areaOf = [this](const juce::Component* tab)
-    { return tab == setAButton.get() ? editorArea::setATab : editorArea::setBTab; };
-
-    if (hoveredSetTab != nullptr)
-        repaint(areaOf(hoveredSetTab));
-    hoveredSetTab = component;
-    if (component != nullptr)
-        repaint(areaOf(component));
-}
-
-void TalvoEditor::updateMorphMarkers()
-{
-    const auto& morph = processorRef.morphState;
-    const bool bothCaptured = morph.hasA && morph.hasB;
-
-    for (const auto& [id, knob] : knobsById)
-    {
-        if (bothCaptured && morph.isTarget(id))
-            knob->setMorphMarker(static_cast<double>(morph.getB(id)), BrevindorTheme::snapshotB);
-        else
-            knob->clearMorphMarker();
-    }
-}
-
-void TalvoEditor::onMorphChanged()
-{
-    updateMorphMarkers();
-    repaint(editorArea::morphPercentage);
-}
-
-// ---- Knob value text -------------------------------------------------------------------------
-
-void attachValueFormatter(BrevindorKnob& /*knob*/) {}
 
 } // namespace talvo::ui

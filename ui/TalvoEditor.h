@@ -7,14 +7,19 @@
 // the 75 parameters with its attachment to the parameter tree.
 //
 // The class is defined across several files, one per concern:
-//   TalvoEditor.cpp      construction and destruction, hover tracking, the control registry,
-//                        the 30 Hz poll of the processor, and the header controls' handlers
-//   EditorLayout.cpp     the controls, their factories and their fixed rectangles
-//   EditorPainting.cpp   everything the window draws itself
+//   TalvoEditor.cpp          construction and destruction, hover tracking, the control lookup
+//                            and the 30 Hz poll of the processor
+//   EditorLayout.cpp         the controls, their factories and their fixed rectangles
+//   EditorPainting.cpp       everything the window draws itself
+//   EditorInfoTexts.cpp      the info bar's texts, the TIPS switch and the knobs' value text
+//   MidiLearnMenu.cpp        the control registry, the right-click MIDI-learn menu and the
+//                            learn message
+//   EditorMorphControls.cpp  the SET tabs, the morph fader's handler and the morph markers
 // Everything runs on the message thread.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "ui/InterfaceLanguage.h"
 #include "ui/KnobCell.h"
 #include "ui/RightClickable.h"
 #include "ui/TalvoLook.h"
@@ -27,6 +32,7 @@
 #include "ui/kit/PresetBar.h"
 #include "ui/presets/PresetManager.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -51,8 +57,14 @@ inline const juce::Rectangle<int> setBTab{1030, 54, 56, 26};
 inline const juce::Rectangle<int> morphPercentage{960, 54, 44, 26};
 } // namespace editorArea
 
-// Installs the editor's value text on a knob: the value as its format code writes it, without
-// the unit, since the labels around the knobs carry the units.
+// The editor's value text of a knob: the value as the knob's format code writes it (the range
+// matters to the percentage codes), without the unit, since the labels around the knobs carry
+// the units: "1200 Hz" shows 1200, "50 %" shows 50, "+0.5 dB" shows +0.5; a text without a
+// unit (a plain number, a rate name) is shown as it is.
+juce::String formatKnobValue(int formatCode, double minimum, double maximum, double value);
+
+// Installs the editor's value text on a knob; the knob's format code and range are read each
+// time the text is made.
 void attachValueFormatter(BrevindorKnob& knob);
 
 class TalvoEditor : public juce::AudioProcessorEditor, public juce::Timer
@@ -71,7 +83,7 @@ public:
     explicit TalvoEditor(TalvoAudioProcessor& owner);
 
     // Cancels a MIDI learn this editor armed before anything else goes, so no controller
-    // message completes it once the window is closed.
+    // message completes it once the window is closed, and closes any popup menu still open.
     ~TalvoEditor() override;
 
     // The editor listens to the mouse of every nested child: entering a control (or any part
@@ -124,11 +136,15 @@ public:
     // identifier that names no parameter.
     juce::String hoverTextFor(const juce::String& id) const;
 
-    // The info bar's text when nothing more specific applies, in the editor's language.
+    // The info bar's text when nothing more specific applies, in the editor's language or in
+    // a given one.
     static juce::String defaultInfoText();
+    static juce::String defaultInfoText(UiLanguage language);
 
-    // The info bar's text while help texts are switched off, in the editor's language.
+    // The info bar's text while help texts are switched off, in the editor's language or in a
+    // given one.
     static juce::String tipsOffText();
+    static juce::String tipsOffText(UiLanguage language);
 
     // The TIPS switch's click: the info bar follows the switch, and the choice is written to
     // the settings file at once.
@@ -142,6 +158,15 @@ public:
     // Opens the MIDI-learn menu of a parameter at its control: learn (or cancel a learn),
     // clear this parameter's controller, clear all controllers.
     void showMidiLearnMenu(const juce::String& id);
+
+    // The learn menu's result callback for a parameter. It holds the editor through a safe
+    // pointer: a result that arrives after the editor has gone does nothing.
+    std::function<void(int)> midiLearnMenuCallback(const juce::String& id);
+
+    // Applies the learn menu's choice for a parameter (the ids of midiLearnMenuId): arm it,
+    // cancel the learn, clear its controller or clear all; then the map is saved, the learn
+    // message follows and the window repaints. A dismissed menu (0) changes nothing.
+    void handleMidiLearnMenuResult(int result, const juce::String& id);
 
     // Shows the learn message in the info bar while a parameter is armed, removes it when none is.
     void updateLearnMessage();
