@@ -14,8 +14,8 @@
 // Low-pass is the fourth stage; high-pass is the binomial mix of the input and the four
 // stages. Non-finite states and outputs are replaced by 0, so the filter recovers from any
 // blow-up by itself. Plain value type: no allocation, no virtual calls; process is inline,
-// recomputes tan and the powers only when their inputs change, and stops iterating once the
-// feedback guess repeats bit for bit (the remaining iterations would change nothing).
+// recomputes tan, tanh and the powers only when their inputs change, and stops iterating once
+// the feedback guess repeats bit for bit (the remaining iterations would change nothing).
 struct LadderFilter
 {
     // Stores the running rate (four times the host rate in the engine) and clears the state.
@@ -27,6 +27,13 @@ struct LadderFilter
     // Filters one sample. cutoffModulation is in units of six octaves: +1 raises the
     // cutoff by six octaves, -1 lowers it by six.
     float process(float input, float cutoffModulation);
+
+    // process in two halves, for a caller that takes the cutoffs of several samples before
+    // filtering them: stageGain gives the stages' gain G for a cutoff modulation (from the
+    // cutoff of the call), processWithGain filters one sample with it (and the resonance and
+    // drive of the call). process(x, m) is processWithGain(x, stageGain(m)).
+    float stageGain(float cutoffModulation);
+    float processWithGain(float input, float G);
 
     double sampleRate = 48000.0; // Hz, the running rate; set through prepare only
     float cutoff = 1200.0f;      // Hz before modulation; the result is held within 10 Hz .. 0.45 x rate
@@ -60,12 +67,18 @@ private:
     float cachedFeedback = 0.0f;        // k, 0..4.4171
     float cachedDrive = notCached;      // drive of cachedDriveGain
     float cachedDriveGain = 1.0f;       // 10^(drive x 24 / 20)
+    float cachedFeedbackInput = 0.0f;   // k x y of the last tanh taken (bit pattern compared)
+    float cachedFeedbackTanh = 0.0f;    // tanh(cachedFeedbackInput)
 };
 
 inline float LadderFilter::process(float input, float cutoffModulation)
 {
+    return processWithGain(input, stageGain(cutoffModulation));
+}
+
+inline float LadderFilter::stageGain(float cutoffModulation)
+{
     static constexpr float pi = 3.1415927f;
-    static constexpr float maxFeedback = 4.4171f;
 
     if (cutoffModulation != cachedModulation)
     {
@@ -79,6 +92,13 @@ inline float LadderFilter::process(float input, float cutoffModulation)
         const float g = std::tan(fc * pi / sampleRateF);
         cachedGain = g / (1.0f + g);
     }
+    return cachedGain;
+}
+
+inline float LadderFilter::processWithGain(float input, float G)
+{
+    static constexpr float maxFeedback = 4.4171f;
+
     if (resonance != cachedResonance)
     {
         cachedResonance = resonance;
@@ -90,7 +110,6 @@ inline float LadderFilter::process(float input, float cutoffModulation)
         cachedDriveGain = std::pow(10.0f, drive * 24.0f / 20.0f);
     }
 
-    const float G = cachedGain;
     const float k = cachedFeedback;
     const float u = cachedDriveGain * input;
 
@@ -98,7 +117,15 @@ inline float LadderFilter::process(float input, float cutoffModulation)
     float v = 0.0f, y1 = 0.0f, y2 = 0.0f, y3 = 0.0f, y4 = 0.0f;
     for (int i = 0; i < 4; ++i)
     {
-        v = u - std::tanh(k * y);
+        // A sample that ended on a repeated guess starts the next one from that guess, so the
+        // first tanh of a sample is usually the last one of the sample before.
+        const float feedbackInput = k * y;
+        if (!sameBits(feedbackInput, cachedFeedbackInput))
+        {
+            cachedFeedbackInput = feedbackInput;
+            cachedFeedbackTanh = std::tanh(feedbackInput);
+        }
+        v = u - cachedFeedbackTanh;
         y1 = (v - s1) * G + s1;
         y2 = (y1 - s2) * G + s2;
         y3 = (y2 - s3) * G + s3;

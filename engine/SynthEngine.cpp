@@ -145,6 +145,21 @@ void SynthEngine::prepare(double newSampleRate, int maximumBlockSize)
         oversampler->reset();
     }
 
+    // The block processSamplesUp returns is the oversampler's own buffer, which the
+    // decimator reads; its content is the voice that renderBlock writes over it. The
+    // upsampling filters only ever see silence and their result is overwritten, so the block
+    // is fetched once here instead of being recomputed for every chunk. It is used that way
+    // only when the framework hands out the same block for a short and a full-length input.
+    {
+        juce::AudioBuffer<float> silence(1, maxBlockSize > 0 ? maxBlockSize : 1);
+        silence.clear();
+        juce::dsp::AudioBlock<float> silenceBlock(silence);
+        float* const full = oversampler->processSamplesUp(silenceBlock).getChannelPointer(0);
+        float* const single = oversampler->processSamplesUp(silenceBlock.getSubBlock(0, 1)).getChannelPointer(0);
+        oversampledVoice = full == single ? full : nullptr;
+        oversampler->reset();
+    }
+
     const int oversampledSteps = static_cast<int>(std::floor(oversampledRate * smoothingSeconds));
     const int hostSteps = static_cast<int>(std::floor(sampleRate * smoothingSeconds));
     for (auto* s : { &vco1FreqSmoother, &fmAmountSmoother, &vco2FreqSmoother, &mixVco1Smoother, &mixVco2Smoother,
@@ -319,10 +334,13 @@ void SynthEngine::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     pullParameters();
 
     workBuffer.setSize(1, n, false, false, true);
-    workBuffer.clear();
     juce::dsp::AudioBlock<float> workBlock(workBuffer);
-    auto upBlock = oversampler->processSamplesUp(workBlock);
-    float* voice = upBlock.getChannelPointer(0);
+    float* voice = oversampledVoice;
+    if (voice == nullptr)
+    {
+        workBuffer.clear();
+        voice = oversampler->processSamplesUp(workBlock).getChannelPointer(0);
+    }
 
     panChanges.clear();
 
@@ -367,8 +385,8 @@ void SynthEngine::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         modMatrix.compute(sources, modOutputs);
         triggerPulse = 0.0f;
 
-        vcfEnvelope.setDecay(std::exp2(modulation(ModMatrix::destinationVcfEgDecay)) * vcfDecaySeconds);
-        vcaEnvelope.setDecay(std::exp2(modulation(ModMatrix::destinationVcaEgDecay)) * vcaDecaySeconds);
+        vcfEnvelope.setDecay(vcfDecayFactor(modulation(ModMatrix::destinationVcfEgDecay)) * vcfDecaySeconds);
+        vcaEnvelope.setDecay(vcaDecayFactor(modulation(ModMatrix::destinationVcaEgDecay)) * vcaDecaySeconds);
         panModulationTrack[static_cast<size_t>(g)] = modulation(ModMatrix::destinationPan);
 
         const float seqPitch = sequencer.currentPitch + modulation(ModMatrix::destinationSeqPitchOffset);
@@ -378,9 +396,7 @@ void SynthEngine::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         const float pitch2 = vco2EgAmtSmoother.getNextValue() * envelope * 48.0f + (vco2SeqEnabled ? seqPitch : 0.0f)
                              + modulation(ModMatrix::destinationVco2Freq);
 
-        float* out = voice + oversamplingFactor * g;
-        for (int k = 0; k < oversamplingFactor; ++k)
-            out[k] = renderVoiceSample(pitch1, pitch2);
+        renderVoiceFrame<oversamplingFactor>(pitch1, pitch2, voice + oversamplingFactor * g);
     }
 
     sampleClock += n;
@@ -469,49 +485,106 @@ void SynthEngine::trigger(bool fromMidi, std::int64_t sampleTime)
     triggerPulse = 1.0f;
 }
 
-float SynthEngine::renderVoiceSample(float pitch1, float pitch2)
+bool SynthEngine::voiceRampInProgress() const
+{
+    return vco1FreqSmoother.isSmoothing() || vco2FreqSmoother.isSmoothing() || fmAmountSmoother.isSmoothing()
+           || mixVco1Smoother.isSmoothing() || mixVco2Smoother.isSmoothing() || mixNoiseSmoother.isSmoothing()
+           || mixSubSmoother.isSmoothing() || filterEgAmtSmoother.isSmoothing() || cutoffSmoother.isSmoothing()
+           || resonanceSmoother.isSmoothing() || driveSmoother.isSmoothing() || velocityDepthSmoother.isSmoothing();
+}
+
+void SynthEngine::updateVoiceSettings()
 {
     vco1.baseFrequency = vco1FreqSmoother.getNextValue();
     vco2.baseFrequency = vco2FreqSmoother.getNextValue();
-
-    const bool sync = isOn(load(values.hardSync, 0.0f));
-    const int fmDirection = truncated(load(values.fmDir, 0.0f));
-
-    const float fmDepth = std::clamp(fmAmountSmoother.getNextValue() + modulation(ModMatrix::destinationFmAmount),
-                                     0.0f, 1.0f) * 2000.0f;
-    const float fmToVco2 = fmDirection == 0 ? fmDepth * lastVco1Out : 0.0f;
-    const float fmToVco1 = fmDirection == 1 ? fmDepth * lastVco2Out : 0.0f;
-
-    bool vco1Wrapped = false, vco2Wrapped = false;
-    float vco1Fraction = 0.0f, vco2Fraction = 0.0f;
-    const float o1 = vco1.process(pitch1 + noteOffset, fmToVco1, false, false, 0.0f, vco1Wrapped, vco1Fraction);
-    const float o2 = vco2.process(pitch2 + noteOffset, fmToVco2, sync, vco1Wrapped, vco1Fraction, vco2Wrapped,
-                                  vco2Fraction);
-    lastVco1Out = o1;
-    lastVco2Out = o2;
-
-    const float s = noise.process();
-    noiseSample = s;
+    fmDepth = std::clamp(fmAmountSmoother.getNextValue() + modulation(ModMatrix::destinationFmAmount), 0.0f, 1.0f)
+              * 2000.0f;
 
     mixLevels.vco1 = std::clamp(mixVco1Smoother.getNextValue() + modulation(ModMatrix::destinationVco1Level), 0.0f, 2.0f);
     mixLevels.vco2 = std::clamp(mixVco2Smoother.getNextValue() + modulation(ModMatrix::destinationVco2Level), 0.0f, 2.0f);
     mixLevels.noise = std::clamp(mixNoiseSmoother.getNextValue() + modulation(ModMatrix::destinationNoiseLevel), 0.0f, 2.0f);
     mixLevels.sub = mixSubSmoother.getNextValue();
 
-    const float mix = mixLevels.sub * vco1.subOutput + o1 * mixLevels.vco1 + o2 * mixLevels.vco2 + s * mixLevels.noise;
-
-    const float e1 = vcfEnvelope.process();
-
-    const float egAmount = filterEgAmtSmoother.getNextValue();
+    filterEgAmount = filterEgAmtSmoother.getNextValue();
     filter.cutoff = cutoffSmoother.getNextValue();
     filter.resonance = std::clamp(resonanceSmoother.getNextValue() + modulation(ModMatrix::destinationVcfResonance),
                                   0.0f, 1.0f);
     filter.drive = driveSmoother.getNextValue();
-    const float f = filter.process(mix, modulation(ModMatrix::destinationVcfCutoff) / 6.0f + egAmount * e1);
+    cutoffModulation = modulation(ModMatrix::destinationVcfCutoff) / 6.0f;
 
-    const float e2 = vcaEnvelope.process();
     const float depth = velocityDepthSmoother.getNextValue();
-    const float a = (depth * triggerVelocity + 1.0f - depth)
-                    * std::clamp(e2 + modulation(ModMatrix::destinationVcaCv), 0.0f, 2.0f) * f;
-    return Saturator::process(a);
+    velocityGain = depth * triggerVelocity + 1.0f - depth;
+}
+
+float SynthEngine::renderVoiceSample(float pitch1, float pitch2)
+{
+    float out = 0.0f;
+    renderVoiceFrame<1>(pitch1, pitch2, &out);
+    return out;
+}
+
+template <std::size_t count>
+void SynthEngine::renderVoiceFrame(float pitch1, float pitch2, float* out)
+{
+    // Smoothers at rest return their targets on every call, so without a ramp the settings of
+    // the first sample hold for all of them.
+    const bool ramping = voiceRampInProgress();
+    if (!ramping)
+        updateVoiceSettings();
+
+    // The steps of a voice sample, taken unit by unit over the frame. Each unit still runs its
+    // samples in order and none reads a later state of another (the filter and the amplifier
+    // are fed, never read back), so every result is that of sample-by-sample rendering; the
+    // filter's feedback loop, the slowest chain, no longer waits for the oscillators and the
+    // cutoff of each sample.
+    float mix[count], stageGain[count], gain[count];
+    PostMixSettings settings[count];
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        if (ramping)
+            updateVoiceSettings();
+        mix[k] = renderMix(pitch1, pitch2);
+        settings[k] = { filter.cutoff, filterEgAmount, filter.resonance, filter.drive, velocityGain };
+    }
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        filter.cutoff = settings[k].cutoff;
+        stageGain[k] = filter.stageGain(cutoffModulation + settings[k].filterEgAmount * vcfEnvelope.process());
+    }
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        const float e2 = vcaEnvelope.process();
+        gain[k] = settings[k].velocityGain * std::clamp(e2 + modulation(ModMatrix::destinationVcaCv), 0.0f, 2.0f);
+    }
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        filter.resonance = settings[k].resonance;
+        filter.drive = settings[k].drive;
+        out[k] = filter.processWithGain(mix[k], stageGain[k]);
+    }
+    for (std::size_t k = 0; k < count; ++k)
+        out[k] = Saturator::process(gain[k] * out[k]);
+}
+
+float SynthEngine::renderMix(float pitch1, float pitch2)
+{
+    const bool sync = isOn(load(values.hardSync, 0.0f));
+    const int fmDirection = truncated(load(values.fmDir, 0.0f));
+
+    const float fmToVco2 = fmDirection == 0 ? fmDepth * lastVco1Out : 0.0f;
+    const float fmToVco1 = fmDirection == 1 ? fmDepth * lastVco2Out : 0.0f;
+
+    bool vco1Wrapped = false, vco2Wrapped = false;
+    float vco1Fraction = 0.0f, vco2Fraction = 0.0f;
+    const float o1 = vco1.process(pitch1 + noteOffset, fmToVco1, false, false, 0.0f, vco1Wrapped, vco1Fraction);
+    // VCO 2's sub oscillator is never heard, so it is not computed.
+    const float o2 = vco2.processWithoutSub(pitch2 + noteOffset, fmToVco2, sync, vco1Wrapped, vco1Fraction,
+                                            vco2Wrapped, vco2Fraction);
+    lastVco1Out = o1;
+    lastVco2Out = o2;
+
+    const float s = noise.process();
+    noiseSample = s;
+
+    return mixLevels.sub * vco1.subOutput + o1 * mixLevels.vco1 + o2 * mixLevels.vco2 + s * mixLevels.noise;
 }

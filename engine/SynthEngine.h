@@ -11,8 +11,11 @@
 #include "engine/StepSequencer.h"
 #include "engine/Vco.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -25,7 +28,7 @@
 class SynthEngine
 {
 public:
-    // Mixer gains, rewritten on every oversampled sample.
+    // Mixer gains of the current oversampled sample: smoothed levels plus modulation.
     struct MixLevels
     {
         float vco1 = 0.7f;
@@ -163,6 +166,38 @@ private:
     std::vector<float> panModulationTrack; // the matrix's pan offset of every host sample of the chunk
     PanChangeList panChanges;
 
+    // The oversampler's own buffer of oversampled samples, which the voice overwrites and the
+    // decimator reads: fetched once by prepare, so that no chunk runs the upsampling filters
+    // over a block whose result is overwritten anyway. Null when the framework does not keep
+    // that block in place; every chunk then fetches it with processSamplesUp.
+    float* oversampledVoice = nullptr;
+
+    // The voice's settings of the current oversampled sample beside those kept in the units
+    // (base frequencies, mixer gains, cutoff, resonance and drive): smoothed values combined
+    // with the host sample's modulation. Without a ramp in progress they hold for all four
+    // oversampled samples of a host sample and are computed once for them.
+    float fmDepth = 0.0f;          // Hz of FM per unit of the modulating oscillator, 0..2000
+    float filterEgAmount = 0.6f;   // the filter envelope's share of the cutoff modulation
+    float cutoffModulation = 0.0f; // the matrix's "VCF Cutoff" offset in units of six octaves
+    float velocityGain = 1.0f;     // depth x triggerVelocity + 1 - depth
+
+    // 2^x, recomputed only when x changes (the decay modulation mostly holds between steps).
+    struct CachedExp2
+    {
+        float input = 0.0f;
+        float value = 1.0f; // 2^input
+        float operator()(float x)
+        {
+            if (x != input)
+            {
+                input = x;
+                value = std::exp2(x);
+            }
+            return value;
+        }
+    };
+    CachedExp2 vcfDecayFactor, vcaDecayFactor; // 2^modulation of the two decay times
+
     // The parameters' atomic real values, looked up once by identifier (null when missing).
     struct ParameterValues
     {
@@ -187,6 +222,27 @@ private:
     {
         return modOutputs[static_cast<size_t>(destination - 1)];
     }
+
+    // True while any smoother advanced per oversampled sample is ramping.
+    bool voiceRampInProgress() const;
+
+    // Advances the smoothers advanced per oversampled sample and stores their values, with the
+    // modulation of the current host sample, in the units and the settings above.
+    void updateVoiceSettings();
+
+    // The settings of one oversampled sample that the filter and the amplifier take.
+    struct PostMixSettings
+    {
+        float cutoff, filterEgAmount, resonance, drive, velocityGain;
+    };
+
+    // count oversampled voice samples into out, the same as count calls of renderVoiceSample:
+    // four for each host sample.
+    template <std::size_t count>
+    void renderVoiceFrame(float pitch1, float pitch2, float* out);
+
+    // The oscillators and the noise of one oversampled sample, mixed.
+    float renderMix(float pitch1, float pitch2);
 
     void handleMidiEvent(const juce::MidiMessageMetadata& event, std::int64_t sampleTime, double position);
     void renderOutputChain(juce::AudioBuffer<float>& buffer, int numSamples);

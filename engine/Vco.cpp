@@ -5,6 +5,7 @@ void Vco::prepare(double newSampleRate)
     sampleRate = newSampleRate;
     sampleRateF = static_cast<float>(sampleRate);
     maxFrequency = 0.45f * sampleRateF;
+    cachedFrequency = std::numeric_limits<float>::quiet_NaN(); // the increment depends on the rate
     reset();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // One voice oscillator: triangle, saw, square or sine, band-limited with polynomial
 // corrections (ramps at the triangle's corners, steps at the saw's and the square's edges).
@@ -10,7 +11,8 @@
 // reset lands at the exact fractional position of the master's wrap and its step is spread
 // over two samples. It also carries a sub oscillator one octave down, a sine or a
 // band-limited square, driven by a flip-flop that toggles at every wrap of the phase.
-// Plain value type: no allocation, no virtual calls; the per-sample functions are inline.
+// Plain value type: no allocation, no virtual calls; the per-sample functions are inline and
+// recompute the pitch factor and the phase increment only when their inputs change.
 struct Vco
 {
     // Stores the running rate (four times the host rate in the engine) and restarts the cycle.
@@ -26,6 +28,10 @@ struct Vco
     // fraction of the sample elapsed since it (false and 0 when it did not wrap).
     float process(float pitchSemitones, float fmHz, bool syncEnabled, bool masterWrapped, float masterFraction,
                   bool& wrapped, float& wrapFraction);
+
+    // As process, but leaves subOutput as it is: for an oscillator whose sub is never heard.
+    float processWithoutSub(float pitchSemitones, float fmHz, bool syncEnabled, bool masterWrapped,
+                            float masterFraction, bool& wrapped, float& wrapFraction);
 
     // The band-limited value of waveform `shape` at phase t (0..1) for a phase increment dt.
     static float renderWave(int shape, float t, float dt);
@@ -48,6 +54,13 @@ private:
     float maxFrequency = 21600.0f;  // Hz, 0.45 x sampleRate
     float cachedPitch = 0.0f;       // semitones of cachedPitchFactor
     float cachedPitchFactor = 1.0f; // 2^(cachedPitch / 12)
+    float cachedIncrement = 0.0f;   // the phase increment of cachedFrequency, 0.000001..0.49
+    // Hz of cachedIncrement; NaN, equal to no frequency, until the first sample after prepare.
+    float cachedFrequency = std::numeric_limits<float>::quiet_NaN();
+
+    template <bool withSub>
+    float render(float pitchSemitones, float fmHz, bool syncEnabled, bool masterWrapped, float masterFraction,
+                 bool& wrapped, float& wrapFraction);
 };
 
 // Band-limited step correction (polynomial BLEP) for a unit step at phase 0 seen from
@@ -131,7 +144,8 @@ inline void Vco::updateSub(float dt)
     static constexpr float twoPi = 6.2831855f;
 
     float a = ((flipFlop ? 0.0f : 1.0f) + phase) * 0.5f;
-    a -= std::floor(a);
+    if (!(a > 0.0f && a < 1.0f)) // floor is 0 inside (0, 1), the usual case
+        a -= std::floor(a);
 
     if (subShape == 0)
     {
@@ -147,6 +161,19 @@ inline void Vco::updateSub(float dt)
 inline float Vco::process(float pitchSemitones, float fmHz, bool syncEnabled, bool masterWrapped, float masterFraction,
                           bool& wrapped, float& wrapFraction)
 {
+    return render<true>(pitchSemitones, fmHz, syncEnabled, masterWrapped, masterFraction, wrapped, wrapFraction);
+}
+
+inline float Vco::processWithoutSub(float pitchSemitones, float fmHz, bool syncEnabled, bool masterWrapped,
+                                    float masterFraction, bool& wrapped, float& wrapFraction)
+{
+    return render<false>(pitchSemitones, fmHz, syncEnabled, masterWrapped, masterFraction, wrapped, wrapFraction);
+}
+
+template <bool withSub>
+inline float Vco::render(float pitchSemitones, float fmHz, bool syncEnabled, bool masterWrapped, float masterFraction,
+                         bool& wrapped, float& wrapFraction)
+{
     // The pitch changes once per host sample, so three of every four samples reuse the factor.
     if (pitchSemitones != cachedPitch)
     {
@@ -157,8 +184,12 @@ inline float Vco::process(float pitchSemitones, float fmHz, bool syncEnabled, bo
     // min before max: a NaN frequency falls to the lowest one instead of freezing the phase.
     float f = cachedPitchFactor * baseFrequency + fmHz;
     f = std::max(0.01f, std::min(f, maxFrequency));
-    float inc = f / sampleRateF;
-    inc = std::max(0.000001f, std::min(inc, 0.49f));
+    if (f != cachedFrequency)
+    {
+        cachedFrequency = f;
+        cachedIncrement = std::max(0.000001f, std::min(f / sampleRateF, 0.49f));
+    }
+    const float inc = cachedIncrement;
 
     wrapped = false;
     wrapFraction = 0.0f;
@@ -172,14 +203,16 @@ inline float Vco::process(float pitchSemitones, float fmHz, bool syncEnabled, bo
         const float d = vNew - vOld;
         const float u = masterFraction - 1.0f;
         syncResidual = (u * 0.5f * u + u + 0.5f) * d + syncResidual;
-        updateSub(inc);
+        if constexpr (withSub)
+            updateSub(inc);
         return (masterFraction - masterFraction * 0.5f * masterFraction - 0.5f) * d + vNew;
     }
 
     const float residual = syncResidual;
     syncResidual = 0.0f;
     const float v = renderWave(waveform, phase, inc) + residual;
-    updateSub(inc);
+    if constexpr (withSub)
+        updateSub(inc);
     phase += inc;
     if (phase >= 1.0f)
     {
