@@ -6,6 +6,7 @@
 
 #include <BinaryData.h>
 
+#include "tests/support/Ui.h"
 #include "ui/kit/BrevindorKnob.h"
 #include "ui/kit/BrevindorTheme.h"
 
@@ -23,6 +24,9 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 namespace
 {
 
+using talvo::test::mouseEventAt;
+using talvo::test::mouseEventOn;
+
 // Runs every message already posted (and those they post in turn).
 void dispatchPendingMessages()
 {
@@ -31,29 +35,14 @@ void dispatchPendingMessages()
     }
 }
 
-juce::MouseEvent mouseEvent(juce::Component& component, juce::Point<float> position, juce::Point<float> downPosition,
-                            juce::ModifierKeys mods, bool dragged, juce::Time time = juce::Time::getCurrentTime(),
-                            int clicks = 1)
-{
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                            juce::MouseInputSource::defaultTiltY, &component, &component, time, downPosition, time,
-                            clicks, dragged);
-}
-
 juce::MouseEvent pressOn(juce::Component& component)
 {
-    const juce::Point<float> centre(static_cast<float>(component.getWidth()) / 2.0f,
-                                    static_cast<float>(component.getHeight()) / 2.0f);
-    return mouseEvent(component, centre, centre, juce::ModifierKeys::leftButtonModifier, false);
+    return mouseEventOn(component, juce::ModifierKeys::leftButtonModifier);
 }
 
 juce::MouseEvent doubleClickOn(juce::Component& component)
 {
-    const juce::Point<float> centre(static_cast<float>(component.getWidth()) / 2.0f,
-                                    static_cast<float>(component.getHeight()) / 2.0f);
-    return mouseEvent(component, centre, centre, {}, false, juce::Time::getCurrentTime(), 2);
+    return mouseEventOn(component, {}, 2);
 }
 
 // Counts the repaints a component asks for while it is off screen.
@@ -234,20 +223,20 @@ TEST(BrevindorKnob, AVerticalDragTurnsTheKnobAndStopsAtTheEnds)
 
     const juce::Point<float> start(40.0f, 40.0f);
     const auto left = juce::ModifierKeys::leftButtonModifier;
-    knob.mouseDown(mouseEvent(knob, start, start, left, false));
+    knob.mouseDown(mouseEventAt(knob, start, start, left));
     // A full turn takes 250 pixels of upward travel.
-    knob.mouseDrag(mouseEvent(knob, {40.0f, -85.0f}, start, left, true));
+    knob.mouseDrag(mouseEventAt(knob, {40.0f, -85.0f}, start, left));
     EXPECT_NEAR(knob.getValue(), 0.5, 1e-9);
     EXPECT_EQ(knob.currentValueText(), "50%");
 
-    knob.mouseDrag(mouseEvent(knob, {40.0f, -900.0f}, start, left, true));
+    knob.mouseDrag(mouseEventAt(knob, {40.0f, -900.0f}, start, left));
     EXPECT_DOUBLE_EQ(knob.getValue(), 1.0);
-    knob.mouseUp(mouseEvent(knob, {40.0f, -900.0f}, start, {}, true));
+    knob.mouseUp(mouseEventAt(knob, {40.0f, -900.0f}, start, {}));
     EXPECT_EQ(changes, 2);
 
-    knob.mouseDown(mouseEvent(knob, start, start, left, false));
-    knob.mouseDrag(mouseEvent(knob, {40.0f, 900.0f}, start, left, true));
-    knob.mouseUp(mouseEvent(knob, {40.0f, 900.0f}, start, {}, true));
+    knob.mouseDown(mouseEventAt(knob, start, start, left));
+    knob.mouseDrag(mouseEventAt(knob, {40.0f, 900.0f}, start, left));
+    knob.mouseUp(mouseEventAt(knob, {40.0f, 900.0f}, start, {}));
     EXPECT_DOUBLE_EQ(knob.getValue(), 0.0);
 }
 
@@ -263,17 +252,17 @@ TEST(BrevindorKnob, TheWheelStepsTheKnobBySmallFractionsOfItsRange)
     const juce::Point<float> centre(40.0f, 40.0f);
     auto time = juce::Time::getCurrentTime();
 
-    knob.mouseWheelMove(mouseEvent(knob, centre, centre, {}, false, time), wheel);
+    knob.mouseWheelMove(mouseEventAt(knob, centre, centre, {}, time), wheel);
     EXPECT_NEAR(knob.getValue(), 5.75, 1e-6); // 0.15 of the range per unit of wheel travel
 
     wheel.deltaY = -1.0f;
     time += juce::RelativeTime::milliseconds(50);
-    knob.mouseWheelMove(mouseEvent(knob, centre, centre, {}, false, time), wheel);
+    knob.mouseWheelMove(mouseEventAt(knob, centre, centre, {}, time), wheel);
     EXPECT_NEAR(knob.getValue(), 4.25, 1e-6);
 
     wheel.deltaY = -20.0f;
     time += juce::RelativeTime::milliseconds(50);
-    knob.mouseWheelMove(mouseEvent(knob, centre, centre, {}, false, time), wheel);
+    knob.mouseWheelMove(mouseEventAt(knob, centre, centre, {}, time), wheel);
     EXPECT_DOUBLE_EQ(knob.getValue(), 0.0);
 }
 

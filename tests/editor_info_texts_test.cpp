@@ -5,6 +5,7 @@
 
 #include "plugin/PluginProcessor.h"
 #include "plugin/Settings.h"
+#include "tests/support/Ui.h"
 #include "ui/HelpTexts.h"
 #include "tests/support/ParameterAccess.h"
 #include "ui/TalvoEditor.h"
@@ -14,21 +15,13 @@
 namespace
 {
 
+using talvo::test::mouseEventOn;
 using talvo::ui::TalvoEditor;
 using talvo::ui::UiLanguage;
 
 juce::String utf8(const char* text)
 {
     return juce::String::fromUTF8(text);
-}
-
-juce::MouseEvent mouseEventOn(juce::Component& component)
-{
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const juce::Point<float> centre(component.getWidth() / 2.0f, component.getHeight() / 2.0f);
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(source, centre, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, centre, now,
-                            1, false);
 }
 
 struct EditorInfoTexts : ::testing::Test

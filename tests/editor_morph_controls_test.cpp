@@ -5,6 +5,7 @@
 
 #include "plugin/PluginProcessor.h"
 #include "tests/support/ParameterAccess.h"
+#include "tests/support/Ui.h"
 #include "ui/TalvoEditor.h"
 #include "ui/kit/BrevindorTheme.h"
 
@@ -13,24 +14,11 @@
 namespace
 {
 
+using talvo::test::click;
+using talvo::test::mouseEventOn;
 using talvo::test::real;
 using talvo::test::setReal;
 using talvo::ui::TalvoEditor;
-
-juce::MouseEvent mouseEventOn(juce::Component& component, juce::ModifierKeys mods = {})
-{
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const juce::Point<float> centre(component.getWidth() / 2.0f, component.getHeight() / 2.0f);
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(source, centre, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, centre,
-                            now, 1, false);
-}
-
-void click(juce::Component& component)
-{
-    component.mouseDown(mouseEventOn(component, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)));
-    component.mouseUp(mouseEventOn(component));
-}
 
 struct EditorMorphControls : ::testing::Test
 {

@@ -6,6 +6,7 @@
 
 #include "plugin/PluginProcessor.h"
 #include "tests/support/ParameterAccess.h"
+#include "tests/support/Ui.h"
 #include "ui/TalvoEditor.h"
 #include "ui/kit/BrevindorTheme.h"
 
@@ -15,14 +16,8 @@
 namespace
 {
 
+using talvo::test::channelDistance;
 using talvo::ui::TalvoEditor;
-
-// The largest difference of the three colour channels.
-int channelDistance(juce::Colour a, juce::Colour b)
-{
-    return std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
-                     std::abs(a.getBlue() - b.getBlue())});
-}
 
 // A pixel is the expected colour give or take rounding and gradient steps.
 ::testing::AssertionResult isColour(const juce::Image& image, int x, int y, juce::Colour expected, int tolerance = 3)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Ui.h"
 #include "ui/kit/BrevindorSlider.h"
 
 #include <cstdlib>
@@ -10,14 +11,13 @@
 namespace
 {
 
+using talvo::test::channelDistance;
+using talvo::test::countRepaints;
+using talvo::test::mouseEventAt;
+
 const juce::Colour violet{0xffa78bfa};
 const juce::Colour background = juce::Colours::black;
-
-int channelDistance(juce::Colour a, juce::Colour b)
-{
-    return std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
-                     std::abs(a.getBlue() - b.getBlue())});
-}
+const juce::ModifierKeys leftButton{juce::ModifierKeys::leftButtonModifier};
 
 // The fader drawn over an opaque background.
 juce::Image snapshot(juce::Component& component)
@@ -27,33 +27,6 @@ juce::Image snapshot(juce::Component& component)
     g.fillAll(background);
     component.paintEntireComponent(g, false);
     return image;
-}
-
-// Counts the repaints a component asks for, in place of a window that would paint it.
-struct RepaintCounter : juce::CachedComponentImage
-{
-    int count = 0;
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override { return ++count > 0; }
-    bool invalidate(const juce::Rectangle<int>&) override { return ++count > 0; }
-    void releaseResources() override {}
-};
-
-RepaintCounter& countRepaints(juce::Component& component)
-{
-    auto* counter = new RepaintCounter;
-    component.setVisible(true);
-    component.setCachedComponentImage(counter);
-    counter->count = 0; // installing it repaints once
-    return *counter;
-}
-
-juce::MouseEvent mouseAt(juce::Component& component, juce::Point<float> position, juce::Point<float> downPosition)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position,
-                            juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &component, &component, now, downPosition, now, 1, position != downPosition);
 }
 
 // The morph fader's shape: 160 x 26, horizontal, 0 to 1.
@@ -86,20 +59,20 @@ TEST(Fader, DraggingMovesTheValueToThePointerAndStopsAtTheEnds)
     fader.onValueChange = [&changes] { ++changes; };
 
     const juce::Point<float> down(static_cast<float>(fader.getPositionOfValue(0.25)), 13.0f);
-    fader.mouseDown(mouseAt(fader, down, down));
+    fader.mouseDown(mouseEventAt(fader, down, down, leftButton));
     EXPECT_NEAR(fader.getValue(), 0.25, 0.01);
     EXPECT_EQ(changes, 1);
 
-    fader.mouseDrag(mouseAt(fader, {static_cast<float>(fader.getPositionOfValue(0.75)), 13.0f}, down));
+    fader.mouseDrag(mouseEventAt(fader, {static_cast<float>(fader.getPositionOfValue(0.75)), 13.0f}, down, leftButton));
     EXPECT_NEAR(fader.getValue(), 0.75, 0.01);
     EXPECT_EQ(changes, 2);
 
-    fader.mouseDrag(mouseAt(fader, {400.0f, 13.0f}, down));
+    fader.mouseDrag(mouseEventAt(fader, {400.0f, 13.0f}, down, leftButton));
     EXPECT_DOUBLE_EQ(fader.getValue(), 1.0);
-    fader.mouseDrag(mouseAt(fader, {-100.0f, 13.0f}, down));
+    fader.mouseDrag(mouseEventAt(fader, {-100.0f, 13.0f}, down, leftButton));
     EXPECT_DOUBLE_EQ(fader.getValue(), 0.0);
 
-    fader.mouseUp(mouseAt(fader, {-100.0f, 13.0f}, down));
+    fader.mouseUp(mouseEventAt(fader, {-100.0f, 13.0f}, down, leftButton));
     EXPECT_DOUBLE_EQ(fader.getValue(), 0.0);
 }
 

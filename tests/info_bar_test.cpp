@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Ui.h"
 #include "ui/kit/InfoBar.h"
 
 #include <cstdlib>
@@ -11,22 +12,10 @@
 namespace
 {
 
+using talvo::test::channelDistance;
+using talvo::test::RepaintCounter;
+
 const juce::Colour background{0xff06090c}; // the recessed panel the editor paints behind the bar
-
-int channelDistance(juce::Colour a, juce::Colour b)
-{
-    return std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
-                     std::abs(a.getBlue() - b.getBlue())});
-}
-
-struct RepaintCounter : juce::CachedComponentImage
-{
-    int count = 0;
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override { return ++count > 0; }
-    bool invalidate(const juce::Rectangle<int>&) override { return ++count > 0; }
-    void releaseResources() override {}
-};
 
 // Providers that count their calls; the hover text is "help:<id>" except for the
 // identifiers listed as having none.

@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <BinaryData.h>
-
+#include "tests/support/Ui.h"
 #include "ui/kit/BrevindorLedButton.h"
 #include "ui/kit/BrevindorTheme.h"
 
@@ -13,32 +12,14 @@
 namespace
 {
 
+using talvo::test::click;
+using talvo::test::installEmbeddedTypefaces;
+using talvo::test::looksLike;
+using talvo::test::RepaintCounter;
+
 const juce::Colour cyan{0xff36d6e7};
 const juce::Colour idleTop{0xff2a313a};
 const juce::Colour idleBottom{0xff181d23};
-
-int channelDistance(juce::Colour a, juce::Colour b)
-{
-    return std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
-                     std::abs(a.getBlue() - b.getBlue())});
-}
-
-::testing::AssertionResult looksLike(juce::Colour actual, juce::Colour expected, int tolerance = 3)
-{
-    if (channelDistance(actual, expected) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel " << actual.toDisplayString(false) << " is not "
-                                         << expected.toDisplayString(false);
-}
-
-void installEmbeddedTypefaces()
-{
-    namespace theme = BrevindorTheme;
-    theme::installTypeface(theme::sansTypeface(), TalvoBinaryData::NotoSansJPSubset_ttf,
-                           TalvoBinaryData::NotoSansJPSubset_ttfSize);
-    theme::installTypeface(theme::monoBoldTypeface(), TalvoBinaryData::JetBrainsMonoBoldSubset_ttf,
-                           TalvoBinaryData::JetBrainsMonoBoldSubset_ttfSize);
-}
 
 // Opens the paint routine to the tests, so hover and press can be drawn without a mouse.
 struct PaintableLedButton : BrevindorLedButton
@@ -69,27 +50,6 @@ struct Switch
 juce::Colour bodyMiddle(juce::Colour top, juce::Colour bottom)
 {
     return top.interpolatedWith(bottom, (13.5f - 0.5f) / 25.0f);
-}
-
-struct RepaintCounter : juce::CachedComponentImage
-{
-    int count = 0;
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override { return ++count > 0; }
-    bool invalidate(const juce::Rectangle<int>&) override { return ++count > 0; }
-    void releaseResources() override {}
-};
-
-void click(juce::Component& component)
-{
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const juce::Point<float> centre(component.getWidth() / 2.0f, component.getHeight() / 2.0f);
-    const auto now = juce::Time::getCurrentTime();
-    component.mouseDown(juce::MouseEvent(source, centre, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
-                                         1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, centre, now, 1,
-                                         false));
-    component.mouseUp(juce::MouseEvent(source, centre, juce::ModifierKeys(), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component,
-                                       &component, now, centre, now, 1, false));
 }
 
 TEST(LedButton, KeepsItsNameAndTexts)

@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <BinaryData.h>
-
+#include "tests/support/Ui.h"
 #include "ui/kit/BrevindorLookAndFeel.h"
 #include "ui/kit/BrevindorTheme.h"
 
@@ -15,33 +14,13 @@
 namespace
 {
 
+using talvo::test::channelDistance;
+using talvo::test::installEmbeddedTypefaces;
+using talvo::test::looksLike;
+
 const juce::Colour accent{0xff378add};
 const juce::Colour dim{0xff4a6070};
 const juce::Colour brightText{0xffeef4fb};
-
-void installEmbeddedTypefaces()
-{
-    namespace theme = BrevindorTheme;
-    theme::installTypeface(theme::sansTypeface(), TalvoBinaryData::NotoSansJPSubset_ttf,
-                           TalvoBinaryData::NotoSansJPSubset_ttfSize);
-    theme::installTypeface(theme::monoTypeface(), TalvoBinaryData::JetBrainsMonoRegular_ttf,
-                           TalvoBinaryData::JetBrainsMonoRegular_ttfSize);
-}
-
-// The largest difference between two colours in any of the red, green and blue channels.
-int channelDistance(juce::Colour a, juce::Colour b)
-{
-    return std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
-                     std::abs(a.getBlue() - b.getBlue())});
-}
-
-::testing::AssertionResult looksLike(juce::Colour actual, juce::Colour expected, int tolerance = 3)
-{
-    if (channelDistance(actual, expected) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel " << actual.toDisplayString(false) << " is not "
-                                         << expected.toDisplayString(false);
-}
 
 // An opaque image filled with one colour, to draw on.
 juce::Image canvas(int width, int height, juce::Colour background)

@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <BinaryData.h>
-
+#include "tests/support/Ui.h"
 #include "ui/kit/BrevindorTheme.h"
 #include "ui/kit/PresetBar.h"
 
@@ -20,6 +19,8 @@ namespace
 {
 
 using brevindor::PresetBar;
+using talvo::test::installEmbeddedTypefaces;
+using talvo::test::mouseEventOn;
 
 // A bank of named presets that records what the bar asks of it. Loads, saves and deletes
 // behave like a real source (they move the current index and call onChange); a successful
@@ -227,22 +228,6 @@ std::unique_ptr<PresetBar> makeBar(FakeSource& source)
     return bar;
 }
 
-void installFonts()
-{
-    BrevindorTheme::installTypeface(BrevindorTheme::sansBoldTypeface(), TalvoBinaryData::NotoSansJPBoldSubset_ttf,
-                                    TalvoBinaryData::NotoSansJPBoldSubset_ttfSize);
-}
-
-juce::MouseEvent mouseEventOn(juce::Component& component)
-{
-    const juce::Point<float> at{4.0f, 4.0f};
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys{},
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                            juce::MouseInputSource::defaultTiltY, &component, &component, now, at, now, 0, false);
-}
-
 // The pixels of a rendered display that are the accent blue of the star (text anti-aliasing
 // of the near-white name never gets this blue).
 bool isStarBlue(juce::Colour c)
@@ -316,7 +301,7 @@ TEST(PresetBarDisplay, ShowsTheCurrentNameAndNoPresetWhenItIsEmpty)
 
 TEST(PresetBarDisplay, UnsavedChangesPutABlueStarJustAfterTheName)
 {
-    installFonts();
+    installEmbeddedTypefaces();
     FakeSource source(20, 0, 0);
     auto bar = makeBar(source);
     auto& lcd = display(*bar);
@@ -337,7 +322,7 @@ TEST(PresetBarDisplay, UnsavedChangesPutABlueStarJustAfterTheName)
 
 TEST(PresetBarDisplay, ALongDirtyNameIsShortenedAndTheStarStaysInsideTheNameArea)
 {
-    installFonts();
+    installEmbeddedTypefaces();
     FakeSource source(0, 1, 0);
     source.names.set(0, juce::String::repeatedString("Very long preset name ", 10));
     source.dirty = true;
@@ -357,7 +342,7 @@ TEST(PresetBarDisplay, ALongDirtyNameIsShortenedAndTheStarStaysInsideTheNameArea
 
 TEST(PresetBarDisplay, ADisplayNarrowerThanTheBadgeDrawsNoName)
 {
-    installFonts();
+    installEmbeddedTypefaces();
     FakeSource source(0, 1, 0);
     auto bar = makeBar(source);
     auto& lcd = display(*bar);
@@ -389,7 +374,7 @@ TEST(PresetBarDisplay, HoveringBrightensTheFrameUntilThePointerLeaves)
 
 TEST(PresetBarButtons, DelIsAmberWhenEnabledAndGreyWithAFaintFrameWhenDisabled)
 {
-    installFonts();
+    installEmbeddedTypefaces();
     FakeSource source(20, 1, 20);
     auto bar = makeBar(source);
     auto& del = stamp(*bar, "DEL");
@@ -415,7 +400,7 @@ TEST(PresetBarButtons, DelIsAmberWhenEnabledAndGreyWithAFaintFrameWhenDisabled)
 
 TEST(PresetBarButtons, PressingAStampSwapsItsGradientAndThinsItsStripe)
 {
-    installFonts();
+    installEmbeddedTypefaces();
     FakeSource source(20, 0, 0);
     auto bar = makeBar(source);
     auto& save = stamp(*bar, "SAVE");

@@ -4,6 +4,7 @@
 
 #include <BinaryData.h>
 
+#include "tests/support/Ui.h"
 #include "ui/kit/BrevindorTabButton.h"
 #include "ui/kit/BrevindorTheme.h"
 
@@ -12,15 +13,12 @@
 namespace
 {
 
+using talvo::test::channelDistance;
+using talvo::test::click;
+
 const juce::Colour dim{0xff4a6070};
 const juce::Colour orange{0xfff5a623};
 const juce::Colour background = juce::Colours::black;
-
-int channelDistance(juce::Colour a, juce::Colour b)
-{
-    return std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
-                     std::abs(a.getBlue() - b.getBlue())});
-}
 
 // A SET tab's size, 56 x 26.
 struct Tab
@@ -54,18 +52,6 @@ juce::Colour textInk(const juce::Image& image, juce::Colour behind)
             if (channelDistance(image.getPixelAt(x, y), behind) > channelDistance(strongest, behind))
                 strongest = image.getPixelAt(x, y);
     return strongest;
-}
-
-void click(juce::Component& component)
-{
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const juce::Point<float> centre(component.getWidth() / 2.0f, component.getHeight() / 2.0f);
-    const auto now = juce::Time::getCurrentTime();
-    component.mouseDown(juce::MouseEvent(source, centre, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
-                                         1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, centre, now, 1,
-                                         false));
-    component.mouseUp(juce::MouseEvent(source, centre, juce::ModifierKeys(), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component,
-                                       &component, now, centre, now, 1, false));
 }
 
 TEST(TabButton, StartsWithItsTextTheKitColoursAndTheTabRadioGroup)

@@ -2,25 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <BinaryData.h>
-
+#include "tests/support/Ui.h"
 #include "ui/TalvoLook.h"
 #include "ui/kit/BrevindorTheme.h"
 
 namespace
 {
 
+using talvo::test::installEmbeddedTypefaces;
+
 class TalvoLookTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        namespace theme = BrevindorTheme;
-        theme::installTypeface(theme::sansTypeface(), TalvoBinaryData::NotoSansJPSubset_ttf,
-                               TalvoBinaryData::NotoSansJPSubset_ttfSize);
-        theme::installTypeface(theme::monoTypeface(), TalvoBinaryData::JetBrainsMonoRegular_ttf,
-                               TalvoBinaryData::JetBrainsMonoRegular_ttfSize);
-    }
+    void SetUp() override { installEmbeddedTypefaces(); }
 
     talvo::ui::TalvoLook look;
 };

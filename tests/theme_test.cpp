@@ -6,6 +6,7 @@
 
 #include <BinaryData.h>
 
+#include "tests/support/Ui.h"
 #include "ui/kit/BrevindorTheme.h"
 
 #include <ft2build.h>
@@ -22,20 +23,10 @@
 namespace
 {
 
-namespace theme = BrevindorTheme;
+using talvo::test::channelDistance;
+using talvo::test::installEmbeddedTypefaces;
 
-// What the editor does on every construction.
-void installEmbeddedTypefaces()
-{
-    theme::installTypeface(theme::sansTypeface(), TalvoBinaryData::NotoSansJPSubset_ttf,
-                           TalvoBinaryData::NotoSansJPSubset_ttfSize);
-    theme::installTypeface(theme::sansBoldTypeface(), TalvoBinaryData::NotoSansJPBoldSubset_ttf,
-                           TalvoBinaryData::NotoSansJPBoldSubset_ttfSize);
-    theme::installTypeface(theme::monoTypeface(), TalvoBinaryData::JetBrainsMonoRegular_ttf,
-                           TalvoBinaryData::JetBrainsMonoRegular_ttfSize);
-    theme::installTypeface(theme::monoBoldTypeface(), TalvoBinaryData::JetBrainsMonoBoldSubset_ttf,
-                           TalvoBinaryData::JetBrainsMonoBoldSubset_ttfSize);
-}
+namespace theme = BrevindorTheme;
 
 using FontMaker = juce::Font (*)(float);
 
@@ -95,13 +86,6 @@ juce::Image canvas(int width, int height, juce::Colour background)
     juce::Image image(juce::Image::ARGB, width, height, true);
     juce::Graphics(image).fillAll(background);
     return image;
-}
-
-// Largest difference of one colour channel between two pixels.
-int channelDistance(juce::Colour a, juce::Colour b)
-{
-    return std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
-                     std::abs(a.getBlue() - b.getBlue())});
 }
 
 ::testing::AssertionResult pixelIs(const juce::Image& image, int x, int y, juce::Colour expected, int tolerance = 2)
