@@ -19,18 +19,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="$root/resources"
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-packages=(fonts-noto-cjk fonts-jetbrains-mono libharfbuzz-bin python3)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$root/scripts/apt-install-missing.sh" fonts-noto-cjk fonts-jetbrains-mono libharfbuzz-bin python3
 
 noto=/usr/share/fonts/opentype/noto
 mono=/usr/share/fonts/truetype/jetbrains-mono
