@@ -18,6 +18,8 @@ target_link_libraries(talvo_tests PRIVATE TALVO GTest::gtest GTest::gmock)
 target_include_directories(talvo_tests PRIVATE ${CMAKE_SOURCE_DIR}
     $<TARGET_PROPERTY:TALVO,INCLUDE_DIRECTORIES>)
 target_compile_definitions(talvo_tests PRIVATE $<TARGET_PROPERTY:TALVO,COMPILE_DEFINITIONS>)
+# Files written by earlier versions, which every later build must keep loading.
+target_compile_definitions(talvo_tests PRIVATE TALVO_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
 gtest_discover_tests(talvo_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)
 
