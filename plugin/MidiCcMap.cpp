@@ -1,8 +1,11 @@
 #include "plugin/MidiCcMap.h"
 
+#include "plugin/FileReading.h"
 #include "plugin/Settings.h"
 
+#include <algorithm>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -38,7 +41,28 @@ int leadingInteger(const juce::String& text)
     return (int)(negative ? -value : value);
 }
 
+// How long a save waits for another process to finish its own change of the settings file.
+// Such a change takes milliseconds; a save that cannot get the lock keeps its changes for
+// the next one.
+constexpr int settingsLockTimeoutMs = 1000;
+
+// How often a map looks whether the settings file changed.
+constexpr int followIntervalMs = 500;
+
 } // namespace
+
+struct MidiCcMap::Follower : public juce::Timer
+{
+    explicit Follower(MidiCcMap& mapToUpdate) : map(mapToUpdate) { startTimer(followIntervalMs); }
+    ~Follower() override { stopTimer(); }
+    void timerCallback() override { map.followSettingsFile(); }
+
+    MidiCcMap& map;
+};
+
+MidiCcMap::MidiCcMap() = default;
+
+MidiCcMap::~MidiCcMap() = default;
 
 void MidiCcMap::init(juce::AudioProcessor& processor) { params = processor.getParameters(); }
 
@@ -61,7 +85,11 @@ juce::String MidiCcMap::learningParamId() const { return identifierOf(learning.l
 void MidiCcMap::clearParameter(const juce::String& identifier)
 {
     if (auto* parameter = findParameter(identifier))
+    {
         unbind(parameter);
+        std::replace(stored.begin(), stored.end(), parameter, static_cast<juce::AudioProcessorParameter*>(nullptr));
+        clearedParameters.addIfNotAlreadyThere(parameter);
+    }
 }
 
 void MidiCcMap::clearAll()
@@ -69,6 +97,10 @@ void MidiCcMap::clearAll()
     for (auto& slot : slots)
         slot.store(nullptr, release);
     learning.store(nullptr, release);
+
+    stored.fill(nullptr);
+    clearedAll = true;
+    clearedParameters.clear();
 }
 
 int MidiCcMap::ccForParameter(const juce::String& identifier) const
@@ -107,9 +139,9 @@ juce::String MidiCcMap::toString() const
     return entries.joinIntoString(";");
 }
 
-void MidiCcMap::fromString(const juce::String& text)
+MidiCcMap::Bindings MidiCcMap::parse(const juce::String& text) const
 {
-    clearAll();
+    Bindings bindings{};
 
     juce::StringArray tokens;
     tokens.addTokens(text, ";", "");
@@ -123,17 +155,138 @@ void MidiCcMap::fromString(const juce::String& text)
         if (n < 0 || n >= numControllers || parameter == nullptr)
             continue;
 
-        bind(n, parameter);
+        std::replace(bindings.begin(), bindings.end(), parameter, static_cast<juce::AudioProcessorParameter*>(nullptr));
+        bindings[(size_t)n] = parameter;
     }
+    return bindings;
 }
 
-void MidiCcMap::load() { fromString(talvo::globalSettings().getValue(talvo::settingsKey::midiMap, {})); }
-
-void MidiCcMap::save() const
+void MidiCcMap::fromString(const juce::String& text)
 {
+    clearAll();
+
+    const auto bindings = parse(text);
+    for (int n = 0; n < numControllers; ++n)
+        slots[(size_t)n].store(bindings[(size_t)n], release);
+}
+
+void MidiCcMap::load()
+{
+    talvo::reloadSettings();
+    const auto text = talvo::globalSettings().getValue(talvo::settingsKey::midiMap, {});
+    fromString(text);
+
+    // What the file holds is what this map holds: nothing of it is a change of this map's own.
+    stored = parse(text);
+    clearedAll = false;
+    clearedParameters.clear();
+
+    const auto content = talvo::readRegularFile(talvo::settingsFile(), talvo::maxDocumentFileBytes);
+    lastFileReadable = content.has_value();
+    lastFileContent = content.value_or(juce::MemoryBlock());
+
+    // Following needs the message loop; a map made without one keeps what it loaded.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        follower = std::make_unique<Follower>(*this);
+}
+
+bool MidiCcMap::save()
+{
+    auto& lock = talvo::settingsFileLock();
+    if (!lock.enter(settingsLockTimeoutMs))
+        return false;
+
     auto& settings = talvo::globalSettings();
-    settings.setValue(talvo::settingsKey::midiMap, toString());
-    settings.saveIfNeeded();
+    talvo::reloadSettings();
+    const auto fileText = settings.getValue(talvo::settingsKey::midiMap, {});
+    const auto merged = mergeWithStored(fileText);
+
+    juce::StringArray entries;
+    for (int n = 0; n < numControllers; ++n)
+        if (auto* parameter = merged[(size_t)n])
+            entries.add(juce::String(n) + ":" + identifierOf(parameter));
+    const auto mergedText = entries.joinIntoString(";");
+
+    bool written = true;
+    if (mergedText != fileText)
+    {
+        settings.setValue(talvo::settingsKey::midiMap, mergedText);
+        written = talvo::saveSettings();
+    }
+
+    if (written)
+    {
+        stored = merged;
+        clearedAll = false;
+        clearedParameters.clear();
+    }
+
+    lock.exit();
+    return written;
+}
+
+void MidiCcMap::followSettingsFile()
+{
+    const auto content = talvo::readRegularFile(talvo::settingsFile(), talvo::maxDocumentFileBytes);
+    if (content.has_value() == lastFileReadable && (!lastFileReadable || *content == lastFileContent))
+        return;
+
+    lastFileReadable = content.has_value();
+    lastFileContent = content.value_or(juce::MemoryBlock());
+
+    talvo::reloadSettings();
+    mergeWithStored(talvo::globalSettings().getValue(talvo::settingsKey::midiMap, {}));
+}
+
+MidiCcMap::Bindings MidiCcMap::mergeWithStored(const juce::String& fileText)
+{
+    auto base = parse(fileText);
+    if (clearedAll)
+        base.fill(nullptr);
+    for (auto* parameter : clearedParameters)
+        std::replace(base.begin(), base.end(), parameter, static_cast<juce::AudioProcessorParameter*>(nullptr));
+
+    auto* armed = pauseLearning();
+
+    // A slot that differs from what was stored holds a learn of this map's: it moves its
+    // parameter to its controller, whatever the file says about either.
+    auto merged = base;
+    for (int n = 0; n < numControllers; ++n)
+    {
+        auto* learned = slots[(size_t)n].load(acquire);
+        if (learned != nullptr && learned != stored[(size_t)n])
+        {
+            std::replace(merged.begin(), merged.end(), learned, static_cast<juce::AudioProcessorParameter*>(nullptr));
+            merged[(size_t)n] = learned;
+        }
+    }
+
+    for (int n = 0; n < numControllers; ++n)
+        slots[(size_t)n].store(merged[(size_t)n], release);
+
+    resumeLearning(armed);
+
+    stored = base;
+    return merged;
+}
+
+juce::AudioProcessorParameter* MidiCcMap::pauseLearning()
+{
+    // With learning emptied first and the flag read second (both sequentially consistent, as
+    // the audio thread's flag store and exchange are), either the audio thread finds nothing
+    // armed or this thread sees its flag and waits for the learn to finish.
+    auto* armed = learning.exchange(nullptr);
+    while (learnInProgress.load())
+        std::this_thread::yield();
+    return armed;
+}
+
+void MidiCcMap::resumeLearning(juce::AudioProcessorParameter* armed)
+{
+    if (armed == nullptr)
+        return;
+    juce::AudioProcessorParameter* expected = nullptr;
+    learning.compare_exchange_strong(expected, armed);
 }
 
 void MidiCcMap::processMidi(const juce::MidiBuffer& midi)
@@ -151,11 +304,16 @@ void MidiCcMap::processMidi(const juce::MidiBuffer& midi)
         if (n >= numControllers || value > 127)
             continue;
 
-        if (auto* armed = learning.load(acquire))
+        if (learning.load(acquire) != nullptr)
         {
-            bind(n, armed);
-            learning.store(nullptr, release);
-            mappingChanged.store(true, release);
+            // The message thread may pause learning while it rewrites the slots: see pauseLearning.
+            learnInProgress.store(true);
+            if (auto* armed = learning.exchange(nullptr))
+            {
+                bind(n, armed);
+                mappingChanged.store(true, release);
+            }
+            learnInProgress.store(false, release);
         }
 
         if (auto* parameter = slots[(size_t)n].load(acquire))

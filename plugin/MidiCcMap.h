@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 // Binds MIDI continuous controllers to parameters. The user arms a parameter for learning
 // from the editor; the next controller message that reaches the instrument, on any channel,
@@ -16,12 +17,18 @@
 // Each slot and the armed parameter is an atomic pointer of its own (release stores,
 // acquire loads), so every reader sees either the old or the new pointer; no locks.
 //
-// The bindings live in the per-user settings file, not in the saved state: a processor
-// loads them once when it is made, and only the editor writes them back.
+// The bindings live in the per-user settings file, not in the saved state, and every instance
+// of the instrument on the machine plays the same ones. A processor loads them when it is
+// made; a save writes only what this instance changed since its last save (a learn binds one
+// parameter, a clear removes one or all) into what the file holds at that moment, under a lock
+// shared with other processes; and each map follows the file, re-reading it when it changes.
 class MidiCcMap
 {
 public:
     static constexpr int numControllers = 128;
+
+    MidiCcMap();
+    ~MidiCcMap();
 
     // Copies the processor's flat parameter list. Called once, by the processor's constructor.
     void init(juce::AudioProcessor& processor);
@@ -40,10 +47,12 @@ public:
     // The armed parameter's identifier, or the empty string when none is armed.
     juce::String learningParamId() const;
 
-    // Unbinds the parameter from every controller; the armed parameter stays.
+    // Unbinds the parameter from every controller; the armed parameter stays. The next save
+    // removes it from the settings file too.
     void clearParameter(const juce::String& identifier);
 
-    // Unbinds every controller and cancels an armed learn.
+    // Unbinds every controller and cancels an armed learn. The next save empties the file's
+    // bindings, keeping only what this map learns after the clear.
     void clearAll();
 
     // The lowest controller number bound to the parameter, or -1.
@@ -62,16 +71,26 @@ public:
     // joined by ";" (for example "1:vcf_cutoff;74:vcf_reso"); empty without bindings.
     juce::String toString() const;
 
-    // Replaces every binding from the text form and cancels an armed learn. Tolerant: empty
-    // tokens, numbers outside 0 to 127 and identifiers that name no parameter are skipped and
-    // the remaining tokens still bind; a later token for the same parameter or controller wins.
+    // Replaces every binding from the text form and cancels an armed learn, as a clear of all
+    // followed by the text's bindings (which the next save writes). Tolerant: empty tokens,
+    // numbers outside 0 to 127 and identifiers that name no parameter are skipped and the
+    // remaining tokens still bind; a later token for the same parameter or controller wins.
     void fromString(const juce::String& text);
 
-    // Reads the bindings from the settings file (none when the key is missing).
+    // Reads the bindings from the settings file (none when the key is missing) and starts
+    // following the file.
     void load();
 
-    // Writes the bindings to the settings file at once.
-    void save() const;
+    // Message thread: applies this map's changes since its last save to the bindings the
+    // settings file holds now and writes the result at once; the map then holds that result.
+    // False when the file could not be written or locked: the changes then stay in this map
+    // and are applied again by the next save.
+    bool save();
+
+    // Message thread: takes the settings file's bindings when the file changed since this map
+    // last saw it, keeping the changes this map has not saved yet. Called twice a second
+    // while the map follows the file.
+    void followSettingsFile();
 
     // Audio thread: applies the block's controller messages (status 0xB0 to 0xBF, any channel)
     // to their bound parameters, value / 127 on the parameter's normalised scale, after
@@ -80,9 +99,41 @@ public:
     void processMidi(const juce::MidiBuffer& midi);
 
 private:
+    using Bindings = std::array<juce::AudioProcessorParameter*, numControllers>;
+
     // Removes the parameter from every slot and puts it in the slot of the controller.
     void bind(int controllerNumber, juce::AudioProcessorParameter* parameter);
     void unbind(const juce::AudioProcessorParameter* parameter);
+
+    // The bindings of a text form, read as fromString reads it.
+    Bindings parse(const juce::String& text) const;
+
+    // Makes the slots the file's bindings with this map's unsaved changes applied, and returns
+    // them. `stored` becomes the file's bindings with this map's clears applied, so the learns
+    // not yet written still stand out against it.
+    Bindings mergeWithStored(const juce::String& fileText);
+
+    // Stops learns from completing on the audio thread and waits for one in progress; returns
+    // the armed parameter for resumeLearning.
+    juce::AudioProcessorParameter* pauseLearning();
+    void resumeLearning(juce::AudioProcessorParameter* armed);
+
+    // Message thread only: the bindings as this map last took them from the settings file (or
+    // wrote them), with its clears since then applied; a slot that differs from it holds a
+    // learn not yet saved.
+    Bindings stored{};
+    // Clears not yet saved: all bindings, or these parameters.
+    bool clearedAll = false;
+    juce::Array<juce::AudioProcessorParameter*> clearedParameters;
+    // The settings file's text when this map last read it, to notice changes.
+    juce::MemoryBlock lastFileContent;
+    bool lastFileReadable = false;
+
+    struct Follower;
+    std::unique_ptr<Follower> follower;
+
+    // Set by the audio thread while it completes a learn; see pauseLearning.
+    std::atomic<bool> learnInProgress{ false };
 
     // The processor's parameters, in its order; the map owns none of them.
     juce::Array<juce::AudioProcessorParameter*> params;

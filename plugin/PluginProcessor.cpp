@@ -59,7 +59,18 @@ void TalvoAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
 {
     juce::ScopedNoDenormals noDenormals;
     ccMap.processMidi(midi);
+
+    // A host may pass a block without channels: there is nothing to render into, so the voice
+    // is left as it was (its notes are not played).
+    if (buffer.getNumChannels() == 0)
+        return;
+
     engine.process(buffer, midi, getPlayHead());
+
+    // The voice fills the first two channels; any further channel must not keep what the host
+    // left in it.
+    for (int channel = 2; channel < buffer.getNumChannels(); ++channel)
+        buffer.clear(channel, 0, buffer.getNumSamples());
 }
 
 bool TalvoAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

@@ -1,5 +1,9 @@
 #include "plugin/Settings.h"
 
+#include "plugin/FileReading.h"
+
+#include <atomic>
+
 namespace talvo
 {
 
@@ -37,6 +41,35 @@ juce::File settingsFile()
 std::unique_ptr<juce::PropertiesFile> makeGlobalSettings()
 {
     return std::make_unique<juce::PropertiesFile>(settingsFile(), settingsOptions());
+}
+
+juce::InterProcessLock& settingsFileLock()
+{
+    // The framework keeps the lock file in a folder shared by every user, so the name carries
+    // this user's settings path: another user's lock neither blocks nor fails this one's.
+    static juce::InterProcessLock lock(
+        "TALVO.settings." + juce::String::toHexString(settingsFile().getFullPathName().hashCode64()));
+    return lock;
+}
+
+void reloadSettings()
+{
+    const auto file = settingsFile();
+    if (isRegularFile(file) && file.getSize() <= maxDocumentFileBytes)
+        globalSettings().reload();
+}
+
+bool saveSettings()
+{
+    if (globalSettings().saveIfNeeded())
+        return true;
+
+    static std::atomic<bool> reported{ false };
+    if (!reported.exchange(true))
+        juce::Logger::writeToLog("TALVO: the settings file " + settingsFile().getFullPathName()
+                                 + " cannot be written; MIDI controller bindings and the help-text switch"
+                                   " are kept for this session only.");
+    return false;
 }
 
 juce::PropertiesFile& globalSettings()

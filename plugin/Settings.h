@@ -13,10 +13,11 @@ namespace talvo
 // (~/.config/Brevindor/TALVO/TALVO.settings on Linux).
 //
 // Every caller runs on the message thread. Writers call saveIfNeeded right after setValue,
-// so each change reaches the disk at once; a failed write is not reported and the value
-// stays in the object. A missing or unreadable file gives no keys, so every key takes its
-// default. Nothing guards the file against another process: the last writer wins, and the
-// framework replaces the file whole, so a reader never sees half of one.
+// so each change reaches the disk at once; a failed write leaves the value in the object. A
+// missing or unreadable file gives no keys, so every key takes its default. The framework
+// replaces the file whole, so a reader never sees half of one. A change that must not undo
+// another process's (the controller bindings) is made under settingsFileLock: re-read the
+// file, change the value, write it.
 
 // The keys of the settings file.
 namespace settingsKey
@@ -39,5 +40,18 @@ juce::PropertiesFile::Options settingsOptions();
 
 // Where the settings file lives.
 juce::File settingsFile();
+
+// The lock that orders read-change-write cycles on the settings file among all processes of
+// this user. One object for the process: the system's file locks belong to a process, so a
+// second lock object on the same file would not exclude this process's first one.
+juce::InterProcessLock& settingsFileLock();
+
+// Re-reads the settings file into the settings object, when it is a regular file of bounded
+// size; keys the file does not hold keep their values.
+void reloadSettings();
+
+// Writes the settings object's unsaved values at once. A failure is logged, once per process,
+// and the values stay in the object.
+bool saveSettings();
 
 } // namespace talvo

@@ -73,6 +73,8 @@ public:
     bool saveUserPreset(const juce::String& name) override
     {
         saved.push_back(name);
+        if (!saveSucceeds)
+            return false;
         names.add(name);
         current = names.size() - 1;
         changed();
@@ -131,6 +133,7 @@ public:
     bool canSave = true;
     bool exportImport = true;
     bool importSucceeds = true;
+    bool saveSucceeds = true;
 
     int previousCalls = 0;
     int nextCalls = 0;
@@ -732,6 +735,36 @@ TEST(PresetBarSave, ReturnSavesTheTrimmedNameAndBlanksSaveNothing)
             EXPECT_TRUE(stamp(*bar, "DEL").isEnabled()) << "the saved user preset is current";
         }
     }
+}
+
+TEST(PresetBarSave, AFailedSaveKeepsTheNameEntryOpenInRedAndTheNextEntryStartsBlue)
+{
+    FakeSource source(20, 1, 3);
+    source.saveSucceeds = false;
+    auto bar = makeBar(source);
+    auto& editor = nameEditor(*bar);
+    stamp(*bar, "SAVE").onClick();
+    const auto usualFrame = editor.findColour(juce::TextEditor::focusedOutlineColourId);
+    editor.setText("Bass", false);
+
+    editor.onReturnKey();
+
+    ASSERT_EQ(source.saved.size(), 1u);
+    EXPECT_EQ(visibleChildren(*bar), nameEntry) << "the display would show the old preset as if saved";
+    EXPECT_EQ(editor.getText(), "Bass");
+    EXPECT_EQ(editor.findColour(juce::TextEditor::focusedOutlineColourId), brevindor::PresetBarColours::alarmRed);
+    EXPECT_EQ(source.getCurrentIndex(), 3);
+
+    editor.onEscapeKey();
+    EXPECT_EQ(visibleChildren(*bar), browsing);
+
+    source.saveSucceeds = true;
+    stamp(*bar, "SAVE").onClick();
+    EXPECT_EQ(editor.findColour(juce::TextEditor::focusedOutlineColourId), usualFrame);
+    editor.setText("Bass", false);
+    editor.onReturnKey();
+    EXPECT_EQ(visibleChildren(*bar), browsing);
+    EXPECT_EQ(display(*bar).getNameText(), "Bass");
 }
 
 TEST(PresetBarSave, EscapeOrLosingTheFocusClosesTheNameEntryWithoutSaving)

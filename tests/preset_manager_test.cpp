@@ -8,11 +8,21 @@
 #include "ui/presets/FactoryPresets.h"
 #include "ui/presets/PresetManager.h"
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -75,6 +85,38 @@ int countParams(const juce::XmlElement& element, const juce::String& id = {})
         if (id.isEmpty() || param->getStringAttribute("id") == id)
             ++count;
     return count;
+}
+
+// Runs `action` here; should it not return within ten seconds, the test program stops with a
+// message instead of hanging (a FIFO without a writer or an endless device would hold it).
+void expectReturns(const char* what, const std::function<void()>& action)
+{
+    std::mutex mutex;
+    std::condition_variable returned;
+    bool done = false;
+    std::thread watchdog(
+        [&]
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!returned.wait_for(lock, std::chrono::seconds(10), [&] { return done; }))
+            {
+                std::fprintf(stderr, "%s did not return\n", what);
+                std::abort();
+            }
+        });
+
+    action();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    returned.notify_one();
+    watchdog.join();
+}
+
+juce::String repeated(const char* utf8, int times)
+{
+    return juce::String::repeatedString(juce::String::fromUTF8(utf8), times);
 }
 
 class PresetManagerTest : public ::testing::Test
@@ -616,6 +658,139 @@ TEST_F(PresetManagerTest, ANewManagerFindsTheCurrentPresetByItsExactNameWithoutL
         auto manager = makeManager();
         EXPECT_EQ(manager->getCurrentIndex(), c.found);
         EXPECT_EQ(allValues(), before);
+    }
+}
+
+TEST_F(PresetManagerTest, ANameThatMeetsAnotherPresetOnlyAfterCleaningNeverReplacesIt)
+{
+    // Each case starts from an empty folder, saves the existing presets (cutoff 1000) under
+    // their names, the last of them current, then saves the typed name with cutoff 5000.
+    const auto x128 = repeated("x", 128);
+    const auto kanji78 = repeated("\u97f3", 78); // 234 bytes
+    struct Case
+    {
+        const char* what;
+        std::vector<juce::String> existing;
+        juce::String typed;
+        std::map<juce::String, float> presets; // every user preset afterwards, with its cutoff
+        juce::String current;
+    };
+    const Case cases[] = {
+        {"a slash dropped", {"ACDC"}, "AC/DC", {{"ACDC", 1000}, {"ACDC-2", 5000}}, "ACDC-2"},
+        {"a backslash dropped", {"ab"}, "a\\b", {{"ab", 1000}, {"ab-2", 5000}}, "ab-2"},
+        {"a question mark dropped", {"Bass"}, "Bass?", {{"Bass", 1000}, {"Bass-2", 5000}}, "Bass-2"},
+        {"the first free number", {"ab", "ab-2"}, "a:b", {{"ab", 1000}, {"ab-2", 1000}, {"ab-3", 5000}}, "ab-3"},
+        {"the current preset's own name updates it", {"Bass"}, "Bass", {{"Bass", 5000}}, "Bass"},
+        {"another preset's exact name updates it", {"Bass", "Kick"}, "Bass", {{"Bass", 5000}, {"Kick", 1000}}, "Bass"},
+        {"long names sharing their first 128 characters", {x128 + "A"}, x128 + "B",
+         {{x128, 1000}, {x128 + "-2", 5000}}, x128 + "-2"},
+        {"a factory preset's name", {}, "Init", {{"Init-2", 5000}}, "Init-2"},
+        {"a factory preset's name twice", {"Init"}, "Init", {{"Init-2", 1000}, {"Init-3", 5000}}, "Init-3"},
+        {"80 Japanese characters", {}, repeated("\u97f3", 80), {{kanji78, 5000}}, kanji78},
+        {"60 emoji", {}, repeated("\U0001F941", 60), {{repeated("\U0001F941", 58), 5000}},
+         repeated("\U0001F941", 58)},
+        {"long Japanese names sharing their first 78 characters", {kanji78 + "A"}, kanji78 + "B",
+         {{kanji78, 1000}, {repeated("\u97f3", 77) + "-2", 5000}}, repeated("\u97f3", 77) + "-2"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        userPresetFolder().deleteRecursively();
+        auto manager = makeManager();
+        set("vcf_cutoff", 1000.0f);
+        for (const auto& name : c.existing)
+            ASSERT_TRUE(manager->saveUserPreset(name));
+
+        set("vcf_cutoff", 5000.0f);
+        ASSERT_TRUE(manager->saveUserPreset(c.typed));
+        EXPECT_EQ(manager->getCurrentPresetName(), c.current);
+        EXPECT_EQ(presetName(), c.current);
+
+        juce::StringArray expectedFiles;
+        for (const auto& [name, cutoff] : c.presets)
+            expectedFiles.add(name + ".xml");
+        expectedFiles.sort(false);
+        EXPECT_EQ(userFileNames(), expectedFiles);
+
+        // The editor reopening finds the preset just saved, and each preset loads its own sound.
+        auto reopened = makeManager();
+        EXPECT_EQ(reopened->getCurrentPresetName(), c.current);
+        EXPECT_FALSE(reopened->isFactoryPreset(reopened->getCurrentIndex()));
+        for (const auto& [name, cutoff] : c.presets)
+        {
+            set("vcf_cutoff", 100.0f);
+            const int index = userIndexOf(*reopened, name);
+            ASSERT_GE(index, factoryCount) << name;
+            reopened->loadPreset(index);
+            EXPECT_NEAR(get("vcf_cutoff"), cutoff, 0.5f) << name;
+        }
+    }
+}
+
+TEST_F(PresetManagerTest, AUserPresetNamedLikeAFactoryPresetStaysCurrentAndCanBeDeleted)
+{
+    auto manager = makeManager();
+    ASSERT_TRUE(manager->saveUserPreset("Ghost Snare"));
+    const auto source = writeDocument(*presetDocument({{"vcf_cutoff", "333"}}), outsideFolder().getChildFile("Init.xml"));
+    ASSERT_TRUE(manager->importPreset(source));
+    EXPECT_EQ(userFileNames(), juce::StringArray("Ghost Snare-2.xml", "Init-2.xml"));
+
+    // As after the project reloads: the tree's name finds the user preset, not the factory one.
+    auto reopened = makeManager();
+    EXPECT_EQ(reopened->getCurrentPresetName(), juce::String("Init-2"));
+    ASSERT_TRUE(reopened->deleteCurrentUserPreset());
+    EXPECT_EQ(userFileNames(), juce::StringArray("Ghost Snare-2.xml"));
+}
+
+TEST_F(PresetManagerTest, OnlyRegularFilesOfBoundedSizeAreReadAndOddOnesNeverHoldTheCaller)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(const juce::File&)> make;
+        bool listed; // by a later rescan
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const juce::File& f) { ASSERT_EQ(::mkfifo(f.getFullPathName().toRawUTF8(), 0600), 0); }, false},
+        {"a link to /dev/zero",
+         [](const juce::File& f) { ASSERT_EQ(::symlink("/dev/zero", f.getFullPathName().toRawUTF8()), 0); }, false},
+        {"a folder", [](const juce::File& f) { ASSERT_TRUE(f.createDirectory()); }, false},
+        {"a preset of 2 MB",
+         [](const juce::File& f)
+         {
+             auto huge = presetDocument({{"vcf_cutoff", "1000"}});
+             huge->setAttribute("padding", juce::String::repeatedString("x", 2 * 1024 * 1024));
+             writeDocument(*huge, f);
+         },
+         true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        userPresetFolder().deleteRecursively();
+        const auto file = writeUserPreset("Odd.xml", {{"vcf_cutoff", "1000"}});
+        auto manager = makeManager();
+        const int index = userIndexOf(*manager, "Odd");
+        ASSERT_EQ(index, factoryCount);
+
+        ASSERT_TRUE(file.deleteRecursively());
+        c.make(file);
+        set("vcf_cutoff", 3000.0f);
+        const auto before = allValues();
+
+        expectReturns("loadPreset", [&] { manager->loadPreset(index); });
+        EXPECT_EQ(allValues(), before);
+
+        bool imported = true;
+        expectReturns("importPreset", [&] { imported = manager->importPreset(file); });
+        EXPECT_FALSE(imported);
+        EXPECT_EQ(userFileNames(), juce::StringArray("Odd.xml"));
+        EXPECT_EQ(allValues(), before);
+
+        EXPECT_EQ(makeManager()->getNumPresets(), factoryCount + (c.listed ? 1 : 0));
+        file.deleteRecursively();
     }
 }
 

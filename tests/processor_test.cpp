@@ -85,6 +85,52 @@ TEST(Processor, RendersExactSilenceWithoutNotesOrTransport)
     }
 }
 
+TEST(Processor, ABlockWithoutChannelsRendersNothingAndTheNextBlockPlaysNormally)
+{
+    talvo::TalvoAudioProcessor processor;
+    processor.setPlayConfigDetails(0, 2, 48000.0, 256);
+    processor.prepareToPlay(48000.0, 256);
+
+    juce::MidiBuffer noteOn;
+    noteOn.addEvent(juce::MidiMessage::noteOn(1, 60, 1.0f), 0);
+    juce::AudioBuffer<float> none(0, 256);
+    processor.processBlock(none, noteOn);
+    juce::AudioBuffer<float> empty(0, 0);
+    processor.processBlock(empty, noteOn);
+
+    // Stereo blocks afterwards: silent until a note, then the voice sounds and stays finite.
+    juce::AudioBuffer<float> stereo(2, 256);
+    juce::MidiBuffer nothing;
+    processor.processBlock(stereo, nothing);
+    EXPECT_EQ(talvo::test::peak(stereo.getReadPointer(0), 256), 0.0f);
+
+    processor.processBlock(stereo, noteOn);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        EXPECT_GT(talvo::test::peak(stereo.getReadPointer(channel), 256), 0.01f);
+        EXPECT_TRUE(talvo::test::allFinite(stereo.getReadPointer(channel), 256));
+    }
+}
+
+TEST(Processor, AThirdChannelIsClearedWhileTheFirstTwoCarryTheVoice)
+{
+    talvo::TalvoAudioProcessor processor;
+    processor.setPlayConfigDetails(0, 2, 48000.0, 256);
+    processor.prepareToPlay(48000.0, 256);
+
+    juce::MidiBuffer noteOn;
+    noteOn.addEvent(juce::MidiMessage::noteOn(1, 60, 1.0f), 0);
+    juce::AudioBuffer<float> buffer(3, 256);
+    for (int channel = 0; channel < 3; ++channel)
+        juce::FloatVectorOperations::fill(buffer.getWritePointer(channel), 0.75f, 256);
+
+    processor.processBlock(buffer, noteOn);
+
+    EXPECT_GT(talvo::test::peak(buffer.getReadPointer(0), 256), 0.01f);
+    EXPECT_GT(talvo::test::peak(buffer.getReadPointer(1), 256), 0.01f);
+    EXPECT_EQ(talvo::test::peak(buffer.getReadPointer(2), 256), 0.0f);
+}
+
 TEST(Processor, EditorsComeAndGoWithoutChangingTheInstrument)
 {
     talvo::TalvoAudioProcessor processor;

@@ -1,5 +1,6 @@
 // The per-user settings file shared by every instance: where it lives, what a missing or
-// broken file gives, and how bindings travel from one processor to the next through it.
+// broken file gives, and how bindings travel between instances, in one process and in two,
+// without one instance's save undoing another's.
 // Every test runs in a process of its own with an empty temporary home folder, so the
 // process-wide settings object is made fresh by each test's first processor. Processors live
 // on the heap: a few of them at once are large for the stack.
@@ -8,9 +9,20 @@
 
 #include "plugin/PluginProcessor.h"
 #include "plugin/Settings.h"
+#include "tests/support/TemporaryHome.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <thread>
+
+namespace juce
+{
+// The framework's dispatch of one message on Linux (its own dispatch loop cannot be restarted
+// once stopped).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -37,6 +49,67 @@ void learn(talvo::TalvoAudioProcessor& processor, const juce::String& identifier
     midi.addEvent(juce::MidiMessage::controllerEvent(1, controller, 100), 0);
     processor.ccMap.processMidi(midi);
 }
+
+// Runs the message loop until `done` answers true; fails after twenty seconds.
+template <typename Done>
+void dispatchMessagesUntil(Done done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done())
+    {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the map never followed the file";
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// A second test process on this test's home folder, as a second host on the same user's
+// settings: it learns the controllers of a text form, saving after each.
+constexpr const char* toLearnVariable = "TALVO_TEST_LEARN";
+
+bool startOtherProcess(juce::ChildProcess& process, const juce::String& toLearn)
+{
+    ::setenv(talvo::test::TemporaryHome::sharedHomeVariable, home().getFullPathName().toRawUTF8(), 1);
+    ::setenv(toLearnVariable, toLearn.toRawUTF8(), 1);
+    const auto program = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
+    return process.start(juce::StringArray{
+        program.getFullPathName(), "--gtest_also_run_disabled_tests",
+        "--gtest_filter=SettingsFileOtherProcess.DISABLED_LearnsTheControllersItIsGivenSavingAfterEach" });
+}
+
+int finishOtherProcess(juce::ChildProcess& process)
+{
+    const auto output = process.readAllProcessOutput();
+    if (!process.waitForProcessToFinish(60000))
+    {
+        process.kill();
+        ADD_FAILURE() << "the other process did not finish";
+        return -1;
+    }
+    const auto code = static_cast<int>(process.getExitCode());
+    if (code != 0)
+        ADD_FAILURE() << output;
+    return code;
+}
+
+int runOtherProcess(const juce::String& toLearn)
+{
+    juce::ChildProcess process;
+    if (!startOtherProcess(process, toLearn))
+        return -1;
+    return finishOtherProcess(process);
+}
+
+// Collects the log messages written while it exists.
+struct RecordingLogger : juce::Logger
+{
+    RecordingLogger() : previous(juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger(this); }
+    ~RecordingLogger() override { juce::Logger::setCurrentLogger(previous); }
+    void logMessage(const juce::String& message) override { messages.add(message); }
+
+    juce::Logger* previous;
+    juce::StringArray messages;
+};
 
 // A settings file as an earlier session left it.
 void writeEarlierSession(const juce::String& midiMap, bool tips)
@@ -75,24 +148,150 @@ TEST(SettingsFile, TheFirstSaveCreatesTheFoldersAndTheFile)
     EXPECT_FALSE(home().getChildFile("Brevindor").exists()) << "nothing lands in the home folder itself";
 }
 
-TEST(SettingsFile, ASecondInstanceSeesTheFirstOnesBindingsAndTheLastToSaveDecides)
+TEST(SettingsFile, ASecondInstanceStartsWithTheFirstOnesBindings)
 {
     auto first = std::make_unique<talvo::TalvoAudioProcessor>();
     learn(*first, "vcf_reso", 74);
     first->ccMap.save();
 
     auto second = std::make_unique<talvo::TalvoAudioProcessor>();
-    EXPECT_EQ(second->ccMap.ccForParameter("vcf_reso"), 74);
+    EXPECT_EQ(second->ccMap.toString(), juce::String("74:vcf_reso"));
+}
 
-    // The second instance's changes stay its own until a new instance reads them.
-    second->ccMap.clearAll();
-    learn(*second, "vcf_cutoff", 1);
-    second->ccMap.save();
-    EXPECT_EQ(first->ccMap.toString(), juce::String("74:vcf_reso"));
+TEST(SettingsFile, EachInstancesSaveChangesOnlyWhatItChangedAndEveryInstanceFollowsTheFile)
+{
+    // Both instances exist from the start and neither re-reads the file between the steps, as
+    // when a user works in two instances quickly; each save must still keep the other's work.
+    auto a = std::make_unique<talvo::TalvoAudioProcessor>();
+    auto b = std::make_unique<talvo::TalvoAudioProcessor>();
+    auto& aMap = a->ccMap;
+    auto& bMap = b->ccMap;
 
-    auto third = std::make_unique<talvo::TalvoAudioProcessor>();
-    EXPECT_EQ(third->ccMap.toString(), juce::String("1:vcf_cutoff"));
-    EXPECT_EQ(storedValue("midiMap"), juce::String("1:vcf_cutoff"));
+    struct Step
+    {
+        const char* what;
+        std::function<void()> action; // followed by a save of the same instance
+        MidiCcMap* saver;
+        const char* file;
+    };
+    const Step steps[] = {
+        {"A learns CC 20", [&] { learn(*a, "vcf_cutoff", 20); }, &aMap, "20:vcf_cutoff"},
+        {"B learns CC 21", [&] { learn(*b, "vcf_reso", 21); }, &bMap, "20:vcf_cutoff;21:vcf_reso"},
+        {"A learns CC 21 for another parameter", [&] { learn(*a, "vco1_freq", 21); }, &aMap,
+         "20:vcf_cutoff;21:vco1_freq"},
+        {"B moves vcf_cutoff to CC 22", [&] { learn(*b, "vcf_cutoff", 22); }, &bMap, "21:vco1_freq;22:vcf_cutoff"},
+        {"A clears vco1_freq", [&] { aMap.clearParameter("vco1_freq"); }, &aMap, "22:vcf_cutoff"},
+        {"B arms a learn, which changes nothing", [&] { bMap.armLearn("out_gain"); }, &bMap, "22:vcf_cutoff"},
+        {"A learns CC 7", [&] { learn(*a, "mix_noise", 7); }, &aMap, "7:mix_noise;22:vcf_cutoff"},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.action();
+        EXPECT_TRUE(step.saver->save());
+        EXPECT_EQ(storedValue("midiMap"), juce::String(step.file));
+        EXPECT_EQ(step.saver->toString(), juce::String(step.file)) << "the saver holds what it wrote";
+    }
+
+    // The other instance follows the file while the message loop runs, and its armed learn
+    // survives that.
+    dispatchMessagesUntil([&] { return bMap.toString() == "7:mix_noise;22:vcf_cutoff"; });
+    EXPECT_EQ(bMap.learningParamId(), juce::String("out_gain"));
+
+    bMap.clearAll();
+    EXPECT_TRUE(bMap.save());
+    EXPECT_EQ(storedValue("midiMap"), juce::String());
+    dispatchMessagesUntil([&] { return aMap.mappingCount() == 0; });
+}
+
+TEST(SettingsFile, ALearnNotYetSavedSurvivesFollowingTheFileAndIsWrittenByTheNextSave)
+{
+    auto a = std::make_unique<talvo::TalvoAudioProcessor>();
+    auto b = std::make_unique<talvo::TalvoAudioProcessor>();
+    learn(*a, "vcf_cutoff", 20); // completed on the audio thread; A's editor has not saved yet
+    learn(*b, "vcf_reso", 21);
+    ASSERT_TRUE(b->ccMap.save());
+
+    dispatchMessagesUntil([&] { return a->ccMap.ccForParameter("vcf_reso") == 21; });
+    EXPECT_EQ(a->ccMap.ccForParameter("vcf_cutoff"), 20);
+    EXPECT_EQ(storedValue("midiMap"), juce::String("21:vcf_reso"));
+
+    ASSERT_TRUE(a->ccMap.save());
+    EXPECT_EQ(storedValue("midiMap"), juce::String("20:vcf_cutoff;21:vcf_reso"));
+}
+
+TEST(SettingsFile, AnotherProcessesBindingsSurviveThisOnesSaveAndAreFollowed)
+{
+    auto processor = std::make_unique<talvo::TalvoAudioProcessor>();
+    EXPECT_EQ(runOtherProcess("20:vcf_cutoff"), 0);
+    EXPECT_EQ(storedValue("midiMap"), juce::String("20:vcf_cutoff"));
+
+    dispatchMessagesUntil([&] { return processor->ccMap.ccForParameter("vcf_cutoff") == 20; });
+
+    learn(*processor, "vcf_reso", 21);
+    ASSERT_TRUE(processor->ccMap.save());
+    EXPECT_EQ(storedValue("midiMap"), juce::String("20:vcf_cutoff;21:vcf_reso"));
+}
+
+TEST(SettingsFile, TwoProcessesSavingAtTheSameTimeLoseNoBinding)
+{
+    // Each process learns its own sixteen controllers, saving after every learn, both at once.
+    auto processor = std::make_unique<talvo::TalvoAudioProcessor>();
+    const auto& parameters = processor->getParameters();
+    juce::StringArray theirs, ours;
+    for (int n = 0; n < 32; ++n)
+    {
+        const auto id = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameters[n])->paramID;
+        (n < 16 ? theirs : ours).add(juce::String(n) + ":" + id);
+    }
+
+    juce::ChildProcess other;
+    ASSERT_TRUE(startOtherProcess(other, theirs.joinIntoString(";")));
+    for (const auto& entry : ours)
+    {
+        learn(*processor, entry.fromFirstOccurrenceOf(":", false, false), entry.getIntValue());
+        EXPECT_TRUE(processor->ccMap.save());
+    }
+    EXPECT_EQ(finishOtherProcess(other), 0);
+
+    juce::StringArray all(theirs);
+    all.addArray(ours);
+    auto reader = std::make_unique<talvo::TalvoAudioProcessor>();
+    EXPECT_EQ(reader->ccMap.toString(), all.joinIntoString(";"));
+}
+
+TEST(SettingsFileOtherProcess, DISABLED_LearnsTheControllersItIsGivenSavingAfterEach)
+{
+    // Run by the tests above as a second process on their home folder.
+    const char* toLearn = std::getenv(toLearnVariable);
+    ASSERT_NE(toLearn, nullptr);
+
+    auto processor = std::make_unique<talvo::TalvoAudioProcessor>();
+    juce::StringArray entries;
+    entries.addTokens(toLearn, ";", "");
+    for (const auto& entry : entries)
+    {
+        learn(*processor, entry.fromFirstOccurrenceOf(":", false, false), entry.getIntValue());
+        EXPECT_TRUE(processor->ccMap.save());
+    }
+}
+
+TEST(SettingsFile, AnUnwritableLocationKeepsTheBindingsInMemoryAndIsReportedOnce)
+{
+    // A file where the settings folder should be: nothing can be written below it.
+    ASSERT_TRUE(home().getChildFile(".config/Brevindor").replaceWithText("not a folder"));
+    RecordingLogger log;
+
+    auto processor = std::make_unique<talvo::TalvoAudioProcessor>();
+    learn(*processor, "vcf_reso", 74);
+    EXPECT_FALSE(processor->ccMap.save());
+    learn(*processor, "vcf_cutoff", 20);
+    EXPECT_FALSE(processor->ccMap.save());
+
+    EXPECT_EQ(processor->ccMap.toString(), juce::String("20:vcf_cutoff;74:vcf_reso"));
+    EXPECT_EQ(talvo::globalSettings().getValue(talvo::settingsKey::midiMap), juce::String("20:vcf_cutoff;74:vcf_reso"));
+    EXPECT_EQ(log.messages.size(), 1) << log.messages.joinIntoString("\n");
+    EXPECT_TRUE(log.messages[0].contains(talvo::settingsFile().getFullPathName()));
 }
 
 TEST(SettingsFile, AFileFromAnEarlierSessionIsReadAndItsUnreadableEntriesSkipped)

@@ -235,6 +235,7 @@ void PresetBar::beginNameEntry()
 {
     lcd.setVisible(false);
     nameEditor.setText({}, false);
+    showNameEntryFailed(false);
     nameEditor.setVisible(true);
     // Only a bar on screen can take the keyboard focus (a SAVE click always comes from one).
     if (nameEditor.isShowing())
@@ -244,10 +245,23 @@ void PresetBar::beginNameEntry()
 void PresetBar::commitNameEntry()
 {
     const auto name = nameEditor.getText().trim();
+    if (name.isNotEmpty() && !source.saveUserPreset(name))
+    {
+        // Nothing was saved: the entry stays open with the typed name, framed in red, so the
+        // display never shows the old preset as if the new one were stored. Escape leaves.
+        showNameEntryFailed(true);
+        return;
+    }
+
     nameEditor.setVisible(false);
     lcd.setVisible(true);
-    if (name.isNotEmpty())
-        source.saveUserPreset(name);
+}
+
+void PresetBar::showNameEntryFailed(bool failed)
+{
+    const auto frame = failed ? PresetBarColours::alarmRed : BrevindorTheme::accentBlue;
+    nameEditor.setColour(juce::TextEditor::outlineColourId, failed ? frame : frame.withAlpha(0.65f));
+    nameEditor.setColour(juce::TextEditor::focusedOutlineColourId, frame);
 }
 
 void PresetBar::cancelNameEntry()

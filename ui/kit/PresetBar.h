@@ -190,6 +190,8 @@ private:
     void beginNameEntry();
     void commitNameEntry();
     void cancelNameEntry();
+    // Frames the name entry in red after a save that failed, or in its usual blue.
+    void showNameEntryFailed(bool failed);
     void showDeleteConfirm();
     void hideDeleteConfirm();
     void updateDeleteEnabled();

@@ -1,5 +1,6 @@
 #include "ui/presets/PresetManager.h"
 
+#include "plugin/FileReading.h"
 #include "plugin/MorphState.h"
 #include "plugin/SavedState.h"
 #include "ui/presets/FactoryPresets.h"
@@ -27,6 +28,62 @@ struct ByFileNameIgnoringCase
         return ignoringCase != 0 ? ignoringCase : a.compare(b);
     }
 };
+
+// The longest file name stem of a user preset, in UTF-8 bytes. A preset file is written
+// through a temporary file beside it, named after it plus "_temp", up to eight hex digits,
+// rarely a collision number ("_2") and ".xml"; that name, up to 21 bytes longer than the
+// stem, must also fit the file system's limit of 255 bytes per name.
+constexpr int maxStemBytes = 255 - 21;
+
+// The longest start of `text` that takes at most `maxBytes` bytes in UTF-8, cut between
+// characters.
+juce::String cutToUtf8Bytes(const juce::String& text, int maxBytes)
+{
+    auto p = text.getCharPointer();
+    int bytes = 0;
+    int characters = 0;
+    for (;;)
+    {
+        const auto c = p.getAndAdvance();
+        if (c == 0)
+            break;
+        bytes += static_cast<int>(juce::CharPointer_UTF8::getBytesRequiredFor(c));
+        if (bytes > maxBytes)
+            break;
+        ++characters;
+    }
+    return text.substring(0, characters);
+}
+
+// The file name stem a typed name is stored under: without the characters file names may
+// not hold, and short enough to save whatever its script.
+juce::String presetStem(const juce::String& name)
+{
+    return cutToUtf8Bytes(juce::File::createLegalFileName(name), maxStemBytes).trimEnd();
+}
+
+bool isFactoryPresetName(const juce::String& name)
+{
+    for (const auto& preset : getFactoryPresets())
+        if (preset.name == name)
+            return true;
+    return false;
+}
+
+// The first of stem, stem-2, stem-3 and so on that names no file in the folder and no
+// factory preset, each cut so that the number still fits.
+juce::File firstFreePresetFile(const juce::File& folder, const juce::String& stem)
+{
+    for (int k = 1;; ++k)
+    {
+        const auto suffix = k == 1 ? juce::String() : "-" + juce::String(k);
+        const auto candidate =
+            cutToUtf8Bytes(stem, maxStemBytes - static_cast<int>(suffix.getNumBytesAsUTF8())).trimEnd() + suffix;
+        const auto file = folder.getChildFile(candidate + presetExtension);
+        if (!isFactoryPresetName(candidate) && !file.exists() && !file.isSymbolicLink())
+            return file;
+    }
+}
 
 // A legal file name made only of dots and blanks would give a hidden or odd file (".xml",
 // "..xml") with no visible preset name.
@@ -157,15 +214,21 @@ bool PresetManager::saveUserPreset(const juce::String& name)
     if (trimmed.isEmpty())
         return false;
 
-    const auto legalName = juce::File::createLegalFileName(trimmed);
-    if (!isUsablePresetName(legalName))
+    const auto stem = presetStem(trimmed);
+    if (!isUsablePresetName(stem))
         return false;
 
     const auto folder = getUserPresetFolder();
     if (!makeFolder(folder))
         return false;
 
-    const auto target = folder.getChildFile(legalName + presetExtension);
+    // Saving under a preset's own name updates it. A name that only meets another preset's
+    // after cleaning or cutting, or that is a factory preset's name, gets a number instead,
+    // so no other preset is replaced and the saved one is found again by its name.
+    auto target = folder.getChildFile(stem + presetExtension);
+    const bool updatesItsOwnFile = stem == trimmed && isRegularFile(target) && !isFactoryPresetName(stem);
+    if (!updatesItsOwnFile)
+        target = firstFreePresetFile(folder, stem);
 
     const auto element = currentStateWithoutMorph(*apvts);
     if (element == nullptr || !writePresetFile(*element, target))
@@ -239,7 +302,7 @@ bool PresetManager::exportPreset(const juce::File& target)
 
 bool PresetManager::importPreset(const juce::File& source)
 {
-    const auto element = juce::parseXML(source);
+    const auto element = talvo::parseXmlFile(source);
     if (element == nullptr || !hasParameterTreeRoot(*element, apvts->state))
         return false;
 
@@ -247,13 +310,11 @@ bool PresetManager::importPreset(const juce::File& source)
     if (!makeFolder(folder))
         return false;
 
-    auto base = juce::File::createLegalFileName(source.getFileNameWithoutExtension());
+    auto base = presetStem(source.getFileNameWithoutExtension());
     if (!isUsablePresetName(base))
         base = fallbackImportName;
 
-    auto target = folder.getChildFile(base + presetExtension);
-    for (int k = 2; target.exists(); ++k)
-        target = folder.getChildFile(base + "-" + juce::String(k) + presetExtension);
+    const auto target = firstFreePresetFile(folder, base);
 
     // The copy is written as it was read, "morph" and "presetName" included.
     if (!writePresetFile(*element, target))
@@ -287,7 +348,9 @@ void PresetManager::rescanUserPresets()
 
     const auto folder = getUserPresetFolder();
     if (folder.isDirectory())
-        userPresets.addArray(folder.findChildFiles(juce::File::findFiles, false, "*" + presetExtension));
+        for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*" + presetExtension))
+            if (talvo::isRegularFile(file))
+                userPresets.add(file);
 
     ByFileNameIgnoringCase order;
     userPresets.sort(order);
@@ -315,7 +378,7 @@ void PresetManager::applyFactoryPreset(int index)
 
 void PresetManager::applyUserPreset(const juce::File& file)
 {
-    const auto element = juce::parseXML(file);
+    const auto element = talvo::parseXmlFile(file);
     if (element == nullptr || !hasParameterTreeRoot(*element, apvts->state))
         return;
 
