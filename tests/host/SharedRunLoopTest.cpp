@@ -1,0 +1,760 @@
+// A small VST3 host, written on the SDK's interfaces alone, that opens the editors of several
+// instances of the built TALVO.vst3 the way Linux hosts do: every view gets the same frame,
+// which is also the host's run loop, and is embedded in an X window of a virtual display.
+// Editors are opened and closed in different orders; after every step each editor still open
+// must keep its event handlers on the run loop, keep being woken by it, and repaint what was
+// covered, and once the last editor has closed nothing of the module may stay registered.
+//
+// On Linux the module's editors only run while the host's run loop calls them: the module
+// registers the descriptors of its X connection and of its message queue, and its timers
+// (the editor's own, and the one that repaints damaged areas) post to that message queue. A
+// repaint of an uncovered area therefore needs both the X events and the timers to keep
+// arriving. The run loop also keeps and fires timers registered with it directly.
+
+#include <gtest/gtest.h>
+
+#include "pluginterfaces/base/funknown.h"
+#include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivsthostapplication.h"
+#include "pluginterfaces/vst/ivstmessage.h"
+
+#include "tests/support/TemporaryHome.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace Steinberg
+{
+DEF_CLASS_IID(IPlugView)
+DEF_CLASS_IID(IPlugFrame)
+namespace Linux
+{
+DEF_CLASS_IID(IEventHandler)
+DEF_CLASS_IID(ITimerHandler)
+DEF_CLASS_IID(IRunLoop)
+} // namespace Linux
+} // namespace Steinberg
+
+namespace
+{
+
+using namespace Steinberg;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// An X server of its own for the test process.
+class VirtualDisplay
+{
+public:
+    VirtualDisplay()
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, ready[0]);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+        const std::string readyFd = std::to_string(ready[1]);
+        const char* arguments[] = { "Xvfb", "-displayfd", readyFd.c_str(), "-screen", "0", "2560x1600x24",
+                                    "-nolisten", "tcp", "-noreset", nullptr };
+        const int spawned = ::posix_spawnp(&server, "Xvfb", &actions, nullptr, const_cast<char**>(arguments), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(ready[1]);
+        if (spawned != 0)
+        {
+            server = 0;
+            ::close(ready[0]);
+            return;
+        }
+
+        // The server writes its display number once it accepts connections.
+        std::string number;
+        pollfd wait { ready[0], POLLIN, 0 };
+        while (::poll(&wait, 1, 20000) > 0)
+        {
+            char c = 0;
+            if (::read(ready[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        ::close(ready[0]);
+        if (!number.empty())
+            name = ":" + number;
+    }
+
+    ~VirtualDisplay()
+    {
+        if (server > 0)
+        {
+            ::kill(server, SIGTERM);
+            int status = 0;
+            ::waitpid(server, &status, 0);
+        }
+    }
+
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    const std::string& displayName() const { return name; }
+
+private:
+    pid_t server = 0;
+    std::string name;
+};
+
+class HostApplication : public Vst::IHostApplication
+{
+public:
+    tresult PLUGIN_API getName(Vst::String128 name) override
+    {
+        const char* text = "Run loop test host";
+        size_t i = 0;
+        for (; text[i] != 0; ++i)
+            name[i] = (Vst::TChar)text[i];
+        name[i] = 0;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API createInstance(TUID, TUID, void** object) override
+    {
+        *object = nullptr;
+        return kNotImplemented;
+    }
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** object) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Vst::IHostApplication::iid))
+        {
+            *object = static_cast<Vst::IHostApplication*>(this);
+            return kResultOk;
+        }
+        *object = nullptr;
+        return kNoInterface;
+    }
+
+    // Lives as long as the test.
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
+// The frame every view gets, and the host's run loop behind it: it records what the module
+// registers, and runs like a host's event loop, calling the handler of every registered
+// descriptor that has input and firing the timers that are due.
+class SharedRunLoopFrame : public IPlugFrame, public Linux::IRunLoop
+{
+public:
+    struct Registration
+    {
+        Linux::IEventHandler* handler;
+        int fd;
+        bool operator<(const Registration& other) const
+        {
+            return std::make_pair(handler, fd) < std::make_pair(other.handler, other.fd);
+        }
+        bool operator==(const Registration& other) const { return handler == other.handler && fd == other.fd; }
+        friend void PrintTo(const Registration& r, std::ostream* out) { *out << "fd " << r.fd << " of handler " << r.handler; }
+    };
+
+    struct TimerEntry
+    {
+        Linux::ITimerHandler* handler;
+        milliseconds interval;
+        Clock::time_point due;
+    };
+
+    explicit SharedRunLoopFrame(Display* displayIn) : display(displayIn) {}
+
+    void setParentWindow(IPlugView* view, Window parent) { parents[view] = parent; }
+    void forgetView(IPlugView* view) { parents.erase(view); }
+
+    std::multiset<Registration> registrations() const { return { handlers.begin(), handlers.end() }; }
+    std::multiset<Linux::ITimerHandler*> timerHandlers() const
+    {
+        std::multiset<Linux::ITimerHandler*> result;
+        for (const auto& timer : timers)
+            result.insert(timer.handler);
+        return result;
+    }
+    int handlerCalls() const { return eventCalls; }
+    int timerCalls() const { return timerFirings; }
+
+    // Runs the loop for the given time.
+    void run(milliseconds duration)
+    {
+        const auto end = Clock::now() + duration;
+        for (;;)
+        {
+            const auto now = Clock::now();
+            if (now >= end)
+                return;
+
+            auto wake = end;
+            for (const auto& timer : timers)
+                wake = std::min(wake, timer.due);
+            const int timeout = (int)std::chrono::ceil<milliseconds>(std::max(wake - now, Clock::duration::zero())).count();
+
+            std::vector<pollfd> watched;
+            for (const auto& registration : handlers)
+                if (std::none_of(watched.begin(), watched.end(), [&](const pollfd& p) { return p.fd == registration.fd; }))
+                    watched.push_back({ registration.fd, POLLIN, 0 });
+
+            if (::poll(watched.data(), (nfds_t)watched.size(), std::min(timeout, 10)) > 0)
+                for (const auto& polled : watched)
+                    if ((polled.revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+                        callHandlers(polled.fd);
+
+            fireDueTimers();
+        }
+    }
+
+    // IPlugFrame
+    tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override
+    {
+        if (view == nullptr || newSize == nullptr)
+            return kInvalidArgument;
+        if (const auto parent = parents.find(view); parent != parents.end())
+        {
+            XResizeWindow(display, parent->second, (unsigned)newSize->getWidth(), (unsigned)newSize->getHeight());
+            XSync(display, False);
+        }
+        return view->onSize(newSize);
+    }
+
+    // IRunLoop
+    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
+    {
+        if (handler == nullptr)
+            return kInvalidArgument;
+        handlers.push_back({ handler, fd });
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override
+    {
+        const auto count = handlers.size();
+        handlers.erase(std::remove_if(handlers.begin(), handlers.end(),
+                                      [handler](const Registration& r) { return r.handler == handler; }),
+                       handlers.end());
+        return handlers.size() < count ? kResultTrue : kResultFalse;
+    }
+
+    tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
+    {
+        if (handler == nullptr || milliseconds == 0)
+            return kInvalidArgument;
+        const auto interval = std::chrono::milliseconds((long long)milliseconds);
+        timers.push_back({ handler, interval, Clock::now() + interval });
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override
+    {
+        const auto count = timers.size();
+        timers.erase(std::remove_if(timers.begin(), timers.end(),
+                                    [handler](const TimerEntry& t) { return t.handler == handler; }),
+                     timers.end());
+        return timers.size() < count ? kResultTrue : kResultFalse;
+    }
+
+    // FUnknown, shared by both interfaces
+    tresult PLUGIN_API queryInterface(const TUID iid, void** object) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IPlugFrame::iid))
+            *object = static_cast<IPlugFrame*>(this);
+        else if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid))
+            *object = static_cast<Linux::IRunLoop*>(this);
+        else
+        {
+            *object = nullptr;
+            return kNoInterface;
+        }
+        addRef();
+        return kResultOk;
+    }
+
+    // Lives as long as the test.
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    // A handler may register or unregister handlers while it runs: each one is called only
+    // while it is still registered for the descriptor.
+    void callHandlers(int fd)
+    {
+        std::vector<Linux::IEventHandler*> toCall;
+        for (const auto& registration : handlers)
+            if (registration.fd == fd)
+                toCall.push_back(registration.handler);
+        for (auto* handler : toCall)
+            if (std::find(handlers.begin(), handlers.end(), Registration { handler, fd }) != handlers.end())
+            {
+                handler->onFDIsSet(fd);
+                ++eventCalls;
+            }
+    }
+
+    void fireDueTimers()
+    {
+        const auto now = Clock::now();
+        std::vector<Linux::ITimerHandler*> toFire;
+        for (auto& timer : timers)
+            if (timer.due <= now)
+            {
+                toFire.push_back(timer.handler);
+                timer.due = now + timer.interval;
+            }
+        for (auto* handler : toFire)
+            if (std::any_of(timers.begin(), timers.end(), [handler](const TimerEntry& t) { return t.handler == handler; }))
+            {
+                handler->onTimer();
+                ++timerFirings;
+            }
+    }
+
+    Display* display;
+    std::map<IPlugView*, Window> parents;
+    std::vector<Registration> handlers;
+    std::vector<TimerEntry> timers;
+    int eventCalls = 0;
+    int timerFirings = 0;
+};
+
+template <typename Interface>
+Interface* query(FUnknown* object)
+{
+    void* result = nullptr;
+    if (object == nullptr || object->queryInterface(Interface::iid, &result) != kResultOk)
+        return nullptr;
+    return static_cast<Interface*>(result);
+}
+
+// The loaded module: entry, factory and exit in the order hosts use them.
+class Module
+{
+public:
+    explicit Module(const char* path)
+    {
+        handle = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+        {
+            error = ::dlerror();
+            return;
+        }
+        using Entry = bool (*)(void*);
+        using GetFactory = IPluginFactory* (*)();
+        auto entry = reinterpret_cast<Entry>(::dlsym(handle, "ModuleEntry"));
+        auto getFactory = reinterpret_cast<GetFactory>(::dlsym(handle, "GetPluginFactory"));
+        if (entry == nullptr || getFactory == nullptr || !entry(handle))
+        {
+            error = "no module entry";
+            return;
+        }
+        entered = true;
+        factory = getFactory();
+    }
+
+    ~Module()
+    {
+        if (factory != nullptr)
+            factory->release();
+        if (entered)
+            if (auto exit = reinterpret_cast<bool (*)()>(::dlsym(handle, "ModuleExit")))
+                exit();
+        if (handle != nullptr)
+            ::dlclose(handle);
+    }
+
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+
+    IPluginFactory* factory = nullptr;
+    std::string error;
+
+private:
+    void* handle = nullptr;
+    bool entered = false;
+};
+
+// One instance of the instrument as a host makes it: component and controller, connected.
+class Instance
+{
+public:
+    Instance(IPluginFactory& factory, FUnknown* host)
+    {
+        for (int32 i = 0; i < factory.countClasses(); ++i)
+        {
+            PClassInfo info;
+            if (factory.getClassInfo(i, &info) == kResultOk && std::strcmp(info.category, kVstAudioEffectClass) == 0)
+            {
+                void* made = nullptr;
+                if (factory.createInstance(info.cid, Vst::IComponent::iid, &made) == kResultOk)
+                    component = static_cast<Vst::IComponent*>(made);
+                break;
+            }
+        }
+        if (component == nullptr || component->initialize(host) != kResultOk)
+            return;
+
+        TUID controllerClass;
+        void* made = nullptr;
+        if (component->getControllerClassId(controllerClass) != kResultOk
+            || factory.createInstance(controllerClass, Vst::IEditController::iid, &made) != kResultOk)
+            return;
+        controller = static_cast<Vst::IEditController*>(made);
+        if (controller->initialize(host) != kResultOk)
+            return;
+
+        componentPoint = query<Vst::IConnectionPoint>(component);
+        controllerPoint = query<Vst::IConnectionPoint>(controller);
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->connect(controllerPoint);
+            controllerPoint->connect(componentPoint);
+        }
+    }
+
+    ~Instance()
+    {
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->disconnect(controllerPoint);
+            controllerPoint->disconnect(componentPoint);
+        }
+        for (auto* point : { componentPoint, controllerPoint })
+            if (point != nullptr)
+                point->release();
+        if (controller != nullptr)
+        {
+            controller->terminate();
+            controller->release();
+        }
+        if (component != nullptr)
+        {
+            component->terminate();
+            component->release();
+        }
+    }
+
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    bool ready() const { return controllerPoint != nullptr && componentPoint != nullptr; }
+
+    Vst::IComponent* component = nullptr;
+    Vst::IEditController* controller = nullptr;
+
+private:
+    Vst::IConnectionPoint* componentPoint = nullptr;
+    Vst::IConnectionPoint* controllerPoint = nullptr;
+};
+
+// The part of a view's window that a host window covers and uncovers.
+struct Area
+{
+    int x, y, width, height;
+};
+constexpr Area coveredArea { 150, 120, 420, 260 };
+
+std::vector<unsigned long> capture(Display* display, Window window, Area area)
+{
+    std::vector<unsigned long> pixels;
+    XSync(display, False);
+    if (XImage* image = XGetImage(display, window, area.x, area.y, (unsigned)area.width, (unsigned)area.height,
+                                  AllPlanes, ZPixmap))
+    {
+        pixels.reserve((size_t)(area.width * area.height));
+        for (int y = 0; y < area.height; ++y)
+            for (int x = 0; x < area.width; ++x)
+                pixels.push_back(XGetPixel(image, x, y));
+        XDestroyImage(image);
+    }
+    return pixels;
+}
+
+double sameFraction(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 0.0;
+    size_t same = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        same += a[i] == b[i] ? 1 : 0;
+    return (double)same / (double)a.size();
+}
+
+// An editor opened in an X window of the host's.
+struct OpenView
+{
+    IPlugView* view = nullptr;
+    Window parent = 0;
+};
+
+struct Step
+{
+    bool open;
+    int slot;
+};
+
+struct Sequence
+{
+    const char* name;
+    std::vector<Step> steps;
+    friend void PrintTo(const Sequence& s, std::ostream* out) { *out << s.name; }
+};
+
+const char* const windowManagerAtoms[] = {
+    "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+    "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
+    "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_SKIP_TASKBAR",
+    "_NET_WM_STATE_ABOVE", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_FULLSCREEN",
+    "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_CLOSE", "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS",
+};
+
+Step open(int slot) { return { true, slot }; }
+Step close(int slot) { return { false, slot }; }
+
+class SharedRunLoop : public ::testing::TestWithParam<Sequence>
+{
+protected:
+    static constexpr int slots = 3;
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(server.displayName().empty()) << "no virtual X display: Xvfb did not start (scripts/install-deps.sh installs it)";
+        ::setenv("DISPLAY", server.displayName().c_str(), 1);
+        display = XOpenDisplay(server.displayName().c_str());
+        ASSERT_NE(display, nullptr);
+        // On a desktop the window manager has made the window-manager atoms; on the bare
+        // virtual display the framework would set window properties named by atom 0, which the
+        // server refuses (BadAtom), and Xlib's default error handler ends the process.
+        for (const char* atom : windowManagerAtoms)
+            XInternAtom(display, atom, False);
+        XSync(display, False);
+        frame = std::make_unique<SharedRunLoopFrame>(display);
+
+        module = std::make_unique<Module>(TALVO_VST3_MODULE);
+        ASSERT_NE(module->factory, nullptr) << module->error;
+        for (auto& instance : instances)
+        {
+            instance = std::make_unique<Instance>(*module->factory, &host);
+            ASSERT_TRUE(instance->ready());
+        }
+    }
+
+    void TearDown() override
+    {
+        for (int slot = 0; slot < slots; ++slot)
+            if (views[slot].view != nullptr)
+                closeView(slot);
+        for (auto& instance : instances)
+            instance.reset();
+        module.reset();
+        frame.reset();
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+
+    void openView(int slot)
+    {
+        auto& open = views[slot];
+        ASSERT_EQ(open.view, nullptr);
+        open.view = instances[slot]->controller->createView(Vst::ViewType::kEditor);
+        ASSERT_NE(open.view, nullptr);
+        ASSERT_EQ(open.view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+
+        ViewRect size;
+        ASSERT_EQ(open.view->getSize(&size), kResultOk);
+        ASSERT_GE(size.getWidth(), coveredArea.x + coveredArea.width);
+        ASSERT_GE(size.getHeight(), coveredArea.y + coveredArea.height);
+        // Side by side on the screen, so no window covers another.
+        const int x = (slot % 2) * (size.getWidth() + 40);
+        const int y = (slot / 2) * (size.getHeight() + 40);
+        open.parent = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, (unsigned)size.getWidth(),
+                                          (unsigned)size.getHeight(), 0, 0, 0);
+        XMapWindow(display, open.parent);
+        XSync(display, False);
+
+        frame->setParentWindow(open.view, open.parent);
+        ASSERT_EQ(open.view->setFrame(frame.get()), kResultOk);
+        ASSERT_EQ(open.view->attached(reinterpret_cast<void*>(open.parent), kPlatformTypeX11EmbedWindowID), kResultTrue);
+    }
+
+    // The host closes the editor window and destroys the view.
+    void closeView(int slot)
+    {
+        auto& open = views[slot];
+        ASSERT_NE(open.view, nullptr);
+        EXPECT_EQ(open.view->removed(), kResultOk);
+        open.view->setFrame(nullptr);
+        frame->forgetView(open.view);
+        open.view->release();
+        XDestroyWindow(display, open.parent);
+        XSync(display, False);
+        open = {};
+    }
+
+    // Runs the loop until the editor has drawn the area and its picture stops changing.
+    std::vector<unsigned long> settledPicture(Window window)
+    {
+        const auto drawn = [](const std::vector<unsigned long>& picture)
+        { return std::any_of(picture.begin(), picture.end(), [&](unsigned long p) { return p != picture.front(); }); };
+        auto picture = capture(display, window, coveredArea);
+        for (int i = 0; i < 50; ++i)
+        {
+            frame->run(milliseconds(100));
+            auto next = capture(display, window, coveredArea);
+            if (next == picture && drawn(next))
+                break;
+            picture = std::move(next);
+        }
+        return picture;
+    }
+
+    // Covers part of the editor with a host window, uncovers it, and runs the loop until the
+    // editor has repainted the area as it was; false when it has not within three seconds.
+    bool repaintsUncoveredArea(int slot)
+    {
+        const Window parent = views[slot].parent;
+        const auto before = settledPicture(parent);
+        EXPECT_FALSE(before.empty());
+
+        const unsigned long magenta = 0xff00ffUL;
+        const Window cover = XCreateSimpleWindow(display, parent, coveredArea.x, coveredArea.y, (unsigned)coveredArea.width,
+                                                 (unsigned)coveredArea.height, 0, magenta, magenta);
+        XMapRaised(display, cover);
+        XSync(display, False);
+        XDestroyWindow(display, cover);
+        XSync(display, False);
+
+        // Until the editor repaints, the area shows what the cover left there.
+        EXPECT_LT(sameFraction(capture(display, parent, coveredArea), before), 0.1) << "the uncovered area was not damaged";
+
+        // A repaint of part of the editor may differ from the full picture by the odd
+        // anti-aliased edge pixel.
+        for (int i = 0; i < 30; ++i)
+        {
+            frame->run(milliseconds(100));
+            if (sameFraction(capture(display, parent, coveredArea), before) > 0.99)
+                return true;
+        }
+        return false;
+    }
+
+    // What every editor still open must keep doing.
+    void expectOpenEditorsRun(const std::string& when)
+    {
+        SCOPED_TRACE(when);
+        const int callsBefore = frame->handlerCalls();
+        const int firingsBefore = frame->timerCalls();
+        frame->run(milliseconds(500));
+        EXPECT_GT(frame->handlerCalls(), callsBefore) << "the run loop no longer calls the module";
+        if (!frame->timerHandlers().empty())
+            EXPECT_GT(frame->timerCalls(), firingsBefore) << "the module's timers no longer fire";
+        for (int slot = 0; slot < slots; ++slot)
+        {
+            if (views[slot].view != nullptr)
+                EXPECT_TRUE(repaintsUncoveredArea(slot)) << "editor " << slot << " does not repaint";
+        }
+    }
+
+    VirtualDisplay server;
+    Display* display = nullptr;
+    HostApplication host;
+    std::unique_ptr<SharedRunLoopFrame> frame;
+    std::unique_ptr<Module> module;
+    std::unique_ptr<Instance> instances[slots];
+    OpenView views[slots];
+};
+
+TEST_P(SharedRunLoop, EditorsStillOpenKeepRunningWhenAnotherCloses)
+{
+    int openCount = 0;
+    std::string done;
+    for (const auto& step : GetParam().steps)
+    {
+        done += (step.open ? " open " : " close ") + std::to_string(step.slot);
+        SCOPED_TRACE("after" + done);
+
+        const auto registeredBefore = frame->registrations();
+        const auto timersBefore = frame->timerHandlers();
+
+        if (step.open)
+        {
+            ASSERT_NO_FATAL_FAILURE(openView(step.slot));
+            ++openCount;
+            EXPECT_FALSE(frame->registrations().empty()) << "an open editor registers its descriptors";
+        }
+        else
+        {
+            ASSERT_NO_FATAL_FAILURE(closeView(step.slot));
+            --openCount;
+            if (openCount > 0)
+            {
+                // The module shares one set of handlers between its editors: closing one must
+                // leave exactly what was registered for all of them.
+                EXPECT_EQ(frame->registrations(), registeredBefore);
+                EXPECT_EQ(frame->timerHandlers(), timersBefore);
+            }
+            else
+            {
+                EXPECT_TRUE(frame->registrations().empty()) << "handlers left on the run loop after the last editor closed";
+                EXPECT_TRUE(frame->timerHandlers().empty()) << "timers left on the run loop after the last editor closed";
+            }
+        }
+
+        if (openCount > 0)
+            expectOpenEditorsRun("after" + done);
+        else
+            frame->run(milliseconds(200)); // nothing may call into the module any more
+    }
+    EXPECT_EQ(openCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OpenAndCloseOrders, SharedRunLoop,
+    ::testing::Values(
+        Sequence { "FirstOfTwoClosesFirst", { open(0), open(1), close(0), close(1) } },
+        Sequence { "SecondOfTwoClosesFirst", { open(0), open(1), close(1), close(0) } },
+        Sequence { "MiddleOfThreeClosesAndReopens",
+                   { open(0), open(1), open(2), close(1), open(1), close(2), close(0), close(1) } }),
+    [](const ::testing::TestParamInfo<Sequence>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Before the module reads or writes any file, and before any X call of the process.
+    talvo::test::TemporaryHome home;
+    XInitThreads();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
