@@ -31,7 +31,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,8 +46,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace Steinberg
 {
@@ -78,19 +76,26 @@ public:
         if (::pipe(ready) != 0)
             return;
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, ready[0]);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
+        // The server goes when the test process goes, even when it ends abnormally.
+        const pid_t parent = ::getpid();
         const std::string readyFd = std::to_string(ready[1]);
-        const char* arguments[] = { "Xvfb", "-displayfd", readyFd.c_str(), "-screen", "0", "2560x1600x24",
-                                    "-nolisten", "tcp", "-noreset", nullptr };
-        const int spawned = ::posix_spawnp(&server, "Xvfb", &actions, nullptr, const_cast<char**>(arguments), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        server = ::fork();
+        if (server == 0)
+        {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit(127);
+            ::close(ready[0]);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            const char* arguments[] = { "Xvfb", "-displayfd", readyFd.c_str(), "-screen", "0", "2560x1600x24",
+                                        "-nolisten", "tcp", "-noreset", nullptr };
+            ::execvp("Xvfb", const_cast<char**>(arguments));
+            ::_exit(127);
+        }
         ::close(ready[1]);
-        if (spawned != 0)
+        if (server < 0)
         {
             server = 0;
             ::close(ready[0]);
