@@ -246,7 +246,7 @@ MidiCcMap::Bindings MidiCcMap::mergeWithStored(const juce::String& fileText)
     for (auto* parameter : clearedParameters)
         std::replace(base.begin(), base.end(), parameter, static_cast<juce::AudioProcessorParameter*>(nullptr));
 
-    auto* armed = pauseLearning();
+    holdLearns();
 
     // A slot that differs from what was stored holds a learn of this map's: it moves its
     // parameter to its controller, whatever the file says about either.
@@ -264,29 +264,38 @@ MidiCcMap::Bindings MidiCcMap::mergeWithStored(const juce::String& fileText)
     for (int n = 0; n < numControllers; ++n)
         slots[(size_t)n].store(merged[(size_t)n], release);
 
-    resumeLearning(armed);
+    releaseLearns();
 
     stored = base;
     return merged;
 }
 
-juce::AudioProcessorParameter* MidiCcMap::pauseLearning()
+void MidiCcMap::holdLearns()
 {
-    // With learning emptied first and the flag read second (both sequentially consistent, as
-    // the audio thread's flag store and exchange are), either the audio thread finds nothing
-    // armed or this thread sees its flag and waits for the learn to finish.
-    auto* armed = learning.exchange(nullptr);
+    // The flag is raised first and the audio thread's flag read second, while the audio thread
+    // does the reverse (all sequentially consistent): either it sees this flag and hands its
+    // learn over, or this thread sees its flag and waits for the learn to finish.
+    rewritingSlots.store(true);
     while (learnInProgress.load())
         std::this_thread::yield();
-    return armed;
 }
 
-void MidiCcMap::resumeLearning(juce::AudioProcessorParameter* armed)
+void MidiCcMap::releaseLearns()
 {
-    if (armed == nullptr)
+    rewritingSlots.store(false);
+
+    // A learn handed over while the slots were rewritten completes here, as the audio thread
+    // would have completed it: the binding, the parameter set from the message's value, the
+    // changed flag.
+    const int deferred = deferredLearn.exchange(noDeferredLearn);
+    if (deferred == noDeferredLearn)
         return;
-    juce::AudioProcessorParameter* expected = nullptr;
-    learning.compare_exchange_strong(expected, armed);
+    if (auto* armed = learning.exchange(nullptr))
+    {
+        bind(deferred / 128, armed);
+        mappingChanged.store(true, release);
+        armed->setValueNotifyingHost((float)(deferred % 128) / 127.0f);
+    }
 }
 
 void MidiCcMap::processMidi(const juce::MidiBuffer& midi)
@@ -306,14 +315,24 @@ void MidiCcMap::processMidi(const juce::MidiBuffer& midi)
 
         if (learning.load(acquire) != nullptr)
         {
-            // The message thread may pause learning while it rewrites the slots: see pauseLearning.
+            // While the message thread rewrites the slots, the learn is handed to it instead of
+            // made here: see holdLearns.
             learnInProgress.store(true);
-            if (auto* armed = learning.exchange(nullptr))
+            const bool handedOver = rewritingSlots.load();
+            if (handedOver)
+            {
+                int none = noDeferredLearn;
+                deferredLearn.compare_exchange_strong(none, n * 128 + value);
+            }
+            else if (auto* armed = learning.exchange(nullptr))
             {
                 bind(n, armed);
                 mappingChanged.store(true, release);
             }
             learnInProgress.store(false, release);
+
+            if (handedOver)
+                continue;
         }
 
         if (auto* parameter = slots[(size_t)n].load(acquire))

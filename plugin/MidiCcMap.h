@@ -113,10 +113,11 @@ private:
     // not yet written still stand out against it.
     Bindings mergeWithStored(const juce::String& fileText);
 
-    // Stops learns from completing on the audio thread and waits for one in progress; returns
-    // the armed parameter for resumeLearning.
-    juce::AudioProcessorParameter* pauseLearning();
-    void resumeLearning(juce::AudioProcessorParameter* armed);
+    // Message thread, around a rewrite of the slots: holdLearns waits for a learn in progress
+    // on the audio thread and makes the audio thread hand over any learn until releaseLearns,
+    // which completes the first learn handed over.
+    void holdLearns();
+    void releaseLearns();
 
     // Message thread only: the bindings as this map last took them from the settings file (or
     // wrote them), with its clears since then applied; a slot that differs from it holds a
@@ -132,8 +133,13 @@ private:
     struct Follower;
     std::unique_ptr<Follower> follower;
 
-    // Set by the audio thread while it completes a learn; see pauseLearning.
+    // Set by the audio thread while it completes a learn, and by the message thread while it
+    // rewrites the slots; see holdLearns.
     std::atomic<bool> learnInProgress{ false };
+    std::atomic<bool> rewritingSlots{ false };
+    // A learn handed over by the audio thread: controller number * 128 + value, or none.
+    static constexpr int noDeferredLearn = -1;
+    std::atomic<int> deferredLearn{ noDeferredLearn };
 
     // The processor's parameters, in its order; the map owns none of them.
     juce::Array<juce::AudioProcessorParameter*> params;

@@ -55,8 +55,14 @@ juce::InterProcessLock& settingsFileLock()
 void reloadSettings()
 {
     const auto file = settingsFile();
-    if (isRegularFile(file) && file.getSize() <= maxDocumentFileBytes)
-        globalSettings().reload();
+    if (!isRegularFile(file) || file.getSize() > maxDocumentFileBytes)
+        return;
+
+    // The framework's reload writes the values without the object's lock; a processor made on
+    // another thread may read them meanwhile.
+    auto& settings = globalSettings();
+    const juce::ScopedLock lock(settings.getLock());
+    settings.reload();
 }
 
 bool saveSettings()

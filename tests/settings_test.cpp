@@ -11,6 +11,7 @@
 #include "plugin/Settings.h"
 #include "tests/support/TemporaryHome.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -218,6 +219,39 @@ TEST(SettingsFile, ALearnNotYetSavedSurvivesFollowingTheFileAndIsWrittenByTheNex
 
     ASSERT_TRUE(a->ccMap.save());
     EXPECT_EQ(storedValue("midiMap"), juce::String("20:vcf_cutoff;21:vcf_reso"));
+}
+
+TEST(SettingsFile, ALearnCompletingOnTheAudioThreadWhileTheMapIsSavedIsNeverLost)
+{
+    // The audio thread completes each learn at some moment during a run of saves (a save
+    // rewrites the slots): the learn must end up in the map and, with the next save, in the file.
+    auto processor = std::make_unique<talvo::TalvoAudioProcessor>();
+    auto& map = processor->ccMap;
+    for (int round = 0; round < 40; ++round)
+    {
+        const int controller = round % 2 == 0 ? 20 : 21;
+        const char* identifier = round % 2 == 0 ? "vcf_cutoff" : "vcf_reso";
+        map.armLearn(identifier);
+
+        std::atomic<bool> sent{ false };
+        std::thread audio(
+            [&, controller]
+            {
+                std::this_thread::sleep_for(std::chrono::microseconds(50 * (round % 10)));
+                juce::MidiBuffer midi;
+                midi.addEvent(juce::MidiMessage::controllerEvent(1, controller, 64), 0);
+                map.processMidi(midi);
+                sent = true;
+            });
+        while (!sent)
+            map.save();
+        audio.join();
+
+        ASSERT_EQ(map.ccForParameter(identifier), controller) << "round " << round;
+        EXPECT_EQ(map.learningParamId(), juce::String()) << "round " << round;
+        ASSERT_TRUE(map.save());
+        EXPECT_TRUE(storedValue("midiMap").contains(juce::String(controller) + ":" + identifier)) << "round " << round;
+    }
 }
 
 TEST(SettingsFile, AnotherProcessesBindingsSurviveThisOnesSaveAndAreFollowed)
