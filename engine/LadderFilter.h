@@ -7,15 +7,19 @@
 #include <limits>
 
 // The voice's four-pole ladder filter. Each pole is a trapezoidal (zero-delay) one-pole
-// low-pass; the global feedback passes through tanh and the implicit feedback equation is
-// solved by four fixed-point iterations per sample, starting from the previous output.
+// low-pass; the global feedback passes through tanh. The implicit feedback equation
+//     y = A - G^4 tanh(k y),   A = the four stages' response to the input alone,
+// is solved by Newton's method from the previous output, clamped first into A +- G^4 where
+// the root must lie; the steps stop once one moves the guess by less than a millionth
+// (relative), and never run more than maxNewtonSteps times. This settles at every cutoff,
+// resonance, drive and input, also where a plain fixed-point iteration would not (k G^4 > 1
+// at full resonance near the highest cutoffs).
 // Resonance follows a 1.2 power curve up to a feedback gain of 4.4171, enough to
 // self-oscillate; an input drive of up to +24 dB pushes the signal into the saturation.
 // Low-pass is the fourth stage; high-pass is the binomial mix of the input and the four
 // stages. Non-finite states and outputs are replaced by 0, so the filter recovers from any
-// blow-up by itself. Plain value type: no allocation, no virtual calls; process is inline,
-// recomputes tan, tanh and the powers only when their inputs change, and stops iterating once
-// the feedback guess repeats bit for bit (the remaining iterations would change nothing).
+// blow-up by itself. Plain value type: no allocation, no virtual calls; process is inline and
+// recomputes tan, tanh and the powers only when their inputs change.
 struct LadderFilter
 {
     // Stores the running rate (four times the host rate in the engine) and clears the state.
@@ -45,6 +49,10 @@ struct LadderFilter
     float s3 = 0.0f;
     float s4 = 0.0f;
     float lastOutput = 0.0f; // the fourth stage's previous output, the feedback's first guess
+
+    // Newton steps per sample at most. From anywhere in the bracket the solve settles within
+    // ten steps at every setting; a guess from the previous sample mostly needs one or two.
+    static constexpr int maxNewtonSteps = 12;
 
 private:
     static bool sameBits(float a, float b)
@@ -113,29 +121,47 @@ inline float LadderFilter::processWithGain(float input, float G)
     const float k = cachedFeedback;
     const float u = cachedDriveGain * input;
 
-    float y = lastOutput;
-    float v = 0.0f, y1 = 0.0f, y2 = 0.0f, y3 = 0.0f, y4 = 0.0f;
-    for (int i = 0; i < 4; ++i)
+    // The four stages for a feedback signal v: each is a pure function of v and its state.
+    float y1 = 0.0f, y2 = 0.0f, y3 = 0.0f, y4 = 0.0f;
+    const auto stages = [&](float v)
     {
-        // A sample that ended on a repeated guess starts the next one from that guess, so the
-        // first tanh of a sample is usually the last one of the sample before.
+        y1 = (v - s1) * G + s1;
+        y2 = (y1 - s2) * G + s2;
+        y3 = (y2 - s3) * G + s3;
+        y4 = (y3 - s4) * G + s4;
+    };
+
+    // The output is y4 = A - c tanh(k y4): A the stages' answer to the input alone, c = G^4
+    // their gain for the feedback. tanh lies within -1..1, so the root lies within A +- c.
+    stages(u);
+    const float A = y4;
+    const float c = (G * G) * (G * G);
+
+    // Newton's method on r(y) = y + c tanh(k y) - A, whose slope 1 + c k (1 - tanh^2) is at
+    // least 1: the root is unique and every step is finite for a finite guess.
+    float y = std::clamp(lastOutput, A - c, A + c);
+    float t = 0.0f;
+    for (int step = 0; step < maxNewtonSteps; ++step)
+    {
+        // A sample that starts from the guess its predecessor ended on (steady settings and
+        // input) takes the tanh it already has.
         const float feedbackInput = k * y;
         if (!sameBits(feedbackInput, cachedFeedbackInput))
         {
             cachedFeedbackInput = feedbackInput;
             cachedFeedbackTanh = std::tanh(feedbackInput);
         }
-        v = u - cachedFeedbackTanh;
-        y1 = (v - s1) * G + s1;
-        y2 = (y1 - s2) * G + s2;
-        y3 = (y2 - s3) * G + s3;
-        y4 = (y3 - s4) * G + s4;
-        // An iteration is a pure function of its guess: once the guess comes back bit for bit,
-        // the remaining iterations would repeat this one exactly, so they are skipped.
-        if (sameBits(y4, y))
-            break;
-        y = y4;
+        t = cachedFeedbackTanh;
+        const float change = (y + c * t - A) / (1.0f + c * k * (1.0f - t * t));
+        if (!(std::abs(change) > 1.0e-6f * std::abs(y)))
+            break; // settled (or not finite: the checks below clean up)
+        y = std::clamp(y - change, A - c, A + c);
     }
+
+    // The stages are run with the tanh of the last guess, so the states, the output and the
+    // high-pass mix all belong to the same solution.
+    const float v = u - t;
+    stages(v);
 
     const auto finiteOrZero = [](float value) { return std::isfinite(value) ? value : 0.0f; };
     s1 = finiteOrZero(2.0f * y1 - s1);

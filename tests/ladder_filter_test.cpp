@@ -256,69 +256,63 @@ TEST_P(LadderAtEngineRate, ExtremeDriveResonanceAndCutoffStayFinite)
     }
 }
 
-TEST_P(LadderAtEngineRate, MatchesTheLadderEquationsSampleForSampleWhileEverySettingMoves)
+TEST_P(LadderAtEngineRate, EverySampleSolvesTheFeedbackEquationUpToTheHighestCutoff)
 {
-    // The filter skips work whose result it already has (unchanged coefficients, a feedback
-    // guess that has settled); none of that may change a single bit of the output. The
-    // reference recomputes everything and always runs four iterations.
-    struct Reference
-    {
-        float rate;
-        float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f, last = 0.0f;
+    // Each sample's output y must satisfy the ladder's implicit equation
+    //     y = A - G^4 tanh(k y),
+    // A being the four trapezoidal stages' response to the driven input alone, from the
+    // states the sample started with. The residual is taken in double precision with the
+    // coefficients computed afresh, at full resonance and drive up to the clamped cutoff
+    // (0.45 x rate), where a plain fixed-point iteration no longer settles. One filter plays
+    // every case in turn, so its settings change under a running state.
+    const double clampedCutoff = 0.45 * rate();
+    const float resonances[] = {0.0f, 0.3f, 0.6f, 0.85f, 1.0f};
+    const double cutoffs[] = {1000.0, 8000.0, 20000.0, 40000.0, 60000.0, 70000.0, 80000.0, clampedCutoff};
+    const float drives[] = {0.25f, 1.0f};
 
-        float process(const LadderFilter& settings, float input, float modulation)
-        {
-            const float fc = std::clamp(std::exp2(modulation * 6.0f) * settings.cutoff, 10.0f, 0.45f * rate);
-            const float g = std::tan(fc * 3.1415927f / rate);
-            const float G = g / (1.0f + g);
-            const float k = std::pow(std::clamp(settings.resonance, 0.0f, 1.0f), 1.2f) * 4.4171f;
-            const float u = std::pow(10.0f, settings.drive * 24.0f / 20.0f) * input;
-            float y = last, v = 0.0f, y1 = 0.0f, y2 = 0.0f, y3 = 0.0f, y4 = 0.0f;
-            for (int i = 0; i < 4; ++i)
-            {
-                v = u - std::tanh(k * y);
-                y1 = (v - s1) * G + s1;
-                y2 = (y1 - s2) * G + s2;
-                y3 = (y2 - s3) * G + s3;
-                y4 = (y3 - s4) * G + s4;
-                y = y4;
-            }
-            const auto clean = [](float x) { return std::isfinite(x) ? x : 0.0f; };
-            s1 = clean(2.0f * y1 - s1);
-            s2 = clean(2.0f * y2 - s2);
-            s3 = clean(2.0f * y3 - s3);
-            s4 = clean(2.0f * y4 - s4);
-            last = clean(y4);
-            return clean(settings.highPass == 0 ? y4 : (v - 4.0f * y1) + 6.0f * y2 - 4.0f * y3 + y4);
-        }
-    };
-
-    std::mt19937 random(99);
+    std::mt19937 random(5);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    LadderFilter filter = preparedFilter(rate(), 1200.0f, 0.2f, 0.25f);
-    Reference reference{static_cast<float>(rate())};
-    float modulation = 0.0f;
-    const auto music = talvo::test::sine(330.0, rate(), samples(0.5), 0.8f);
-    for (std::size_t i = 0; i < music.size(); ++i)
-    {
-        // Settings hold for runs of samples, as smoothed parameters do, and sometimes jump.
-        if (i % 97 == 0)
-            filter.cutoff = 20.0f * std::pow(1000.0f, unit(random));
-        if (i % 89 == 0)
-            filter.resonance = unit(random) * 1.2f;
-        if (i % 83 == 0)
-            filter.drive = unit(random);
-        if (i % 1009 == 0)
-            filter.highPass = 1 - filter.highPass;
-        if (i % 4 == 0)
-            modulation = (i / 4000) % 2 == 0 ? 0.0f : unit(random) - 0.5f;
-        float input = music[i] + 0.1f * (unit(random) - 0.5f);
-        if (i % 5003 == 0)
-            input = std::numeric_limits<float>::infinity();
+    const std::size_t length = samples(0.01);
 
-        const float expected = reference.process(filter, input, modulation);
-        ASSERT_EQ(filter.process(input, modulation), expected) << "sample " << i;
-    }
+    LadderFilter filter = preparedFilter(rate(), 1000.0f, 0.0f, 0.0f);
+    for (const float resonance : resonances)
+        for (const double cutoff : cutoffs)
+            for (const float drive : drives)
+            {
+                filter.cutoff = (float)cutoff;
+                filter.resonance = resonance;
+                filter.drive = drive;
+                filter.highPass = cutoff == clampedCutoff ? highPass : lowPass;
+                const double k = std::pow((double)resonance, 1.2) * 4.4171;
+                const double u = std::pow(10.0, drive * 24.0 / 20.0);
+                double worst = 0.0;
+                for (std::size_t i = 0; i < length; ++i)
+                {
+                    // A loud two-tone input with noise and full-scale square bursts; in the second
+                    // half the cutoff sweeps from twelve octaves up (held at the clamp) to six down.
+                    float input = 0.6f * std::sin(0.031f * (float)i) + 0.4f * std::sin(0.0041f * (float)i) +
+                                  0.2f * (unit(random) - 0.5f);
+                    if (i % 2000 < 300)
+                        input = (i / 25) % 2 == 0 ? 1.0f : -1.0f;
+                    const float modulation =
+                        i < length / 2 ? 0.0f : 2.0f - 3.0f * (float)(2 * i - length) / (float)length;
+
+                    const double states[] = {filter.s1, filter.s2, filter.s3, filter.s4};
+                    filter.process(input, modulation);
+
+                    const double fc =
+                        std::clamp(std::exp2(6.0 * modulation) * (double)filter.cutoff, 10.0, clampedCutoff);
+                    const double g = std::tan(M_PI * fc / rate());
+                    const double G = g / (1.0 + g);
+                    double a = u * input;
+                    for (const double s : states)
+                        a = (a - s) * G + s;
+                    const double y = filter.lastOutput;
+                    worst = std::max(worst, std::abs(a - std::pow(G, 4.0) * std::tanh(k * y) - y));
+                }
+                EXPECT_LT(worst, 1.0e-4) << "resonance " << resonance << ", cutoff " << cutoff << " Hz, drive "
+                                         << drive;
+            }
 }
 
 TEST_P(LadderAtEngineRate, PrepareAtAnotherRateRetunesAndResetKeepsTheSettings)
