@@ -302,7 +302,6 @@ TEST_F(EngineRender, OutputDoesNotDependOnHowTheHostCutsBlocks)
             return m.first == a.end() ? -1L : (long)(m.first - a.begin());
         };
         EXPECT_EQ(firstDifference(other.left, reference.left), -1L);
-        { long d = firstDifference(other.left, reference.left); if (d >= 0) for (long i = d; i < d + 40 && i < (long) other.left.size(); i += 4) printf("%ld %.9g %.9g\n", i, other.left[(size_t)i], reference.left[(size_t)i]); }
         EXPECT_EQ(firstDifference(other.right, reference.right), -1L);
     }
 }
