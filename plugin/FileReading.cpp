@@ -66,7 +66,16 @@ std::unique_ptr<juce::XmlElement> parseXmlFile(const juce::File& file)
     if (!bytes.has_value() || bytes->isEmpty())
         return {};
 
-    return juce::parseXML(juce::String::createStringFromData(bytes->getData(), static_cast<int>(bytes->getSize())));
+    const auto* data = static_cast<const char*>(bytes->getData());
+    const auto size = bytes->getSize();
+    if (size >= 2
+        && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian(data)
+            || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian(data)))
+        return xml::parseDocument(juce::String::createStringFromData(data, static_cast<int>(size)));
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark(data))
+        return xml::parseUtf8Document(data + 3, size - 3);
+    return xml::parseUtf8Document(data, size);
 }
 
 } // namespace talvo

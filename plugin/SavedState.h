@@ -10,12 +10,22 @@ namespace talvo
 inline const juce::Identifier parametersType { "PARAMETERS" };
 inline const juce::Identifier morphSnapshotsType { "MORPH_SNAPSHOTS" };
 
+// A number stored in a saved state or a preset as the instrument reads it: text that is not a
+// finite single-precision number ("nan", "inf", "1e300", "loud") reads as 0; the reader then
+// clamps it into the range it needs.
+float readNumber(const juce::var& value);
+
 // Makes `incoming` the parameter tree's state, as a restore or a preset load does, without
 // losing anything the incoming tree does not speak about:
 //  - a parameter without a PARAM element keeps its current value;
 //  - the live state type stays "PARAMETERS", whatever the incoming root's letter case;
 //  - "MORPH_SNAPSHOTS" children never reach the live tree;
-//  - a PARAM value that is not a finite number reads as 0, like any text that is not a number.
+//  - only PARAM elements count, for whether a parameter is given and for its value; the first
+//    PARAM of a parameter counts and later ones are dropped; other children stay in the tree
+//    and change nothing, whatever their "id";
+//  - a PARAM value reads as readNumber does;
+//  - every parameter given ends at exactly its value's normalised form (0 or 1 for a switch),
+//    with host notification, even when the framework took it as unchanged.
 // Root attributes (such as "presetName") are adopted as they are.
 void replaceParameterState(juce::AudioProcessorValueTreeState& apvts, const juce::ValueTree& incoming);
 

@@ -2,6 +2,7 @@
 
 #include "plugin/FileReading.h"
 #include "plugin/MorphState.h"
+#include "plugin/SafeXml.h"
 #include "plugin/SavedState.h"
 #include "ui/presets/FactoryPresets.h"
 
@@ -385,7 +386,7 @@ void PresetManager::applyUserPreset(const juce::File& file)
     // A file is not allowed to move "morph": write the amount back and drop the blend that
     // the writes posted, so the values just loaded stay.
     const float morphBefore = getMorphValue();
-    talvo::replaceParameterState(*apvts, juce::ValueTree::fromXml(*element));
+    talvo::replaceParameterState(*apvts, talvo::xml::toValueTree(*element));
     setMorphValue(morphBefore);
     morphState->cancelPendingUpdate();
 }
