@@ -18,15 +18,11 @@ const juce::String morphId { "morph" };
 juce::Identifier snapshotAProperty(const juce::String& identifier) { return "a_" + identifier; }
 juce::Identifier snapshotBProperty(const juce::String& identifier) { return "b_" + identifier; }
 
-// A stored number, or the fallback when the property is absent or does not give a finite
-// single-precision value ("nan", "inf", 1e300). Text that is not a number reads as 0.
-float readFinite(const juce::ValueTree& tree, const juce::Identifier& property, float fallback)
+// A stored number as saved states read numbers (text that is not a finite number reads as 0),
+// or the fallback when the property is absent.
+float readStored(const juce::ValueTree& tree, const juce::Identifier& property, float fallback)
 {
-    if (!tree.hasProperty(property))
-        return fallback;
-
-    const auto value = static_cast<float>(static_cast<double>(tree.getProperty(property)));
-    return std::isfinite(value) ? value : fallback;
+    return tree.hasProperty(property) ? readNumber(tree.getProperty(property)) : fallback;
 }
 
 float clampAmount(float value)
@@ -145,13 +141,19 @@ void MorphState::fromValueTree(const juce::ValueTree& tree)
 
     for (size_t i = 0; i < targetIds.size(); ++i)
     {
+        // Into the target's range, as a parameter's value would be.
+        const auto* parameter = apvts != nullptr ? apvts->getParameter(targetIds[i]) : nullptr;
+        const auto clamp = [parameter](float value)
+        {
+            return parameter != nullptr ? parameter->getNormalisableRange().getRange().clipValue(value) : value;
+        };
         const float current = currentValue(i);
-        snapshotA[i] = readFinite(tree, snapshotAProperty(targetIds[i]), current);
-        snapshotB[i] = readFinite(tree, snapshotBProperty(targetIds[i]), current);
+        snapshotA[i] = clamp(readStored(tree, snapshotAProperty(targetIds[i]), current));
+        snapshotB[i] = clamp(readStored(tree, snapshotBProperty(targetIds[i]), current));
     }
     hasA = static_cast<bool>(tree.getProperty(hasAProperty, false));
     hasB = static_cast<bool>(tree.getProperty(hasBProperty, false));
-    amount = clampAmount(readFinite(tree, morphProperty, 0.0f));
+    amount = clampAmount(readStored(tree, morphProperty, 0.0f));
 
     if (morphParam != nullptr)
         morphParam->setValueNotifyingHost(morphParam->convertTo0to1(amount));
