@@ -346,9 +346,13 @@ void MidiCcMap::bind(int controllerNumber, juce::AudioProcessorParameter* parame
     slots[(size_t)controllerNumber].store(parameter, release);
 }
 
-void MidiCcMap::unbind(const juce::AudioProcessorParameter* parameter)
+void MidiCcMap::unbind(juce::AudioProcessorParameter* parameter)
 {
+    // Empties only a slot that still holds this parameter: a learn that the other thread
+    // completes into the same slot in the meantime stays.
     for (auto& slot : slots)
-        if (slot.load(acquire) == parameter)
-            slot.store(nullptr, release);
+    {
+        auto* expected = parameter;
+        slot.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel, acquire);
+    }
 }

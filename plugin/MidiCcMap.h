@@ -103,7 +103,7 @@ private:
 
     // Removes the parameter from every slot and puts it in the slot of the controller.
     void bind(int controllerNumber, juce::AudioProcessorParameter* parameter);
-    void unbind(const juce::AudioProcessorParameter* parameter);
+    void unbind(juce::AudioProcessorParameter* parameter);
 
     // The bindings of a text form, read as fromString reads it.
     Bindings parse(const juce::String& text) const;
