@@ -41,11 +41,6 @@ int leadingInteger(const juce::String& text)
     return (int)(negative ? -value : value);
 }
 
-// How long a save waits for another process to finish its own change of the settings file.
-// Such a change takes milliseconds; a save that cannot get the lock keeps its changes for
-// the next one.
-constexpr int settingsLockTimeoutMs = 1000;
-
 // How often a map looks whether the settings file changed.
 constexpr int followIntervalMs = 500;
 
@@ -193,7 +188,7 @@ void MidiCcMap::load()
 bool MidiCcMap::save()
 {
     auto& lock = talvo::settingsFileLock();
-    if (!lock.enter(settingsLockTimeoutMs))
+    if (!lock.enter(talvo::settingsLockTimeoutMs))
         return false;
 
     auto& settings = talvo::globalSettings();

@@ -65,6 +65,21 @@ void reloadSettings()
     settings.reload();
 }
 
+bool writeSetting(const juce::String& key, const juce::var& value)
+{
+    auto& lock = settingsFileLock();
+    const bool locked = lock.enter(settingsLockTimeoutMs);
+    if (locked)
+        reloadSettings();
+
+    globalSettings().setValue(key, value);
+    const bool written = locked && saveSettings();
+
+    if (locked)
+        lock.exit();
+    return written;
+}
+
 bool saveSettings()
 {
     if (globalSettings().saveIfNeeded())

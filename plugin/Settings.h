@@ -46,9 +46,19 @@ juce::File settingsFile();
 // second lock object on the same file would not exclude this process's first one.
 juce::InterProcessLock& settingsFileLock();
 
+// How long a change waits for another process to finish its own change of the settings file.
+// Such a change takes milliseconds; one that cannot get the lock in this time is not written.
+inline constexpr int settingsLockTimeoutMs = 1000;
+
 // Re-reads the settings file into the settings object, when it is a regular file of bounded
 // size; keys the file does not hold keep their values.
 void reloadSettings();
+
+// Sets one key and writes the file at once, as a change to what the file holds at that moment:
+// under settingsFileLock the file is re-read first, so values another process wrote (its
+// controller bindings) are not written back over with older ones. False when the file could
+// not be locked or written; the value then stays in the object.
+bool writeSetting(const juce::String& key, const juce::var& value);
 
 // Writes the settings object's unsaved values at once. A failure is logged, once per process,
 // and the values stay in the object.

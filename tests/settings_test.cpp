@@ -351,6 +351,20 @@ TEST(SettingsFile, AnUnreadableFileGivesTheDefaultsAndTheNextSaveReplacesIt)
     EXPECT_EQ(storedValue("midiMap"), juce::String("74:vcf_reso"));
 }
 
+TEST(SettingsFile, TheTipsSwitchWrittenByOneProcessKeepsTheBindingsAnotherProcessWrote)
+{
+    auto processor = std::make_unique<talvo::TalvoAudioProcessor>(); // reads the file: no bindings
+
+    // Another process (its own settings object on the same file) learns a controller.
+    auto other = talvo::makeGlobalSettings();
+    other->setValue(talvo::settingsKey::midiMap, "20:vcf_cutoff");
+    ASSERT_TRUE(other->saveIfNeeded());
+
+    EXPECT_TRUE(talvo::writeSetting(talvo::settingsKey::tipsEnabled, false));
+    EXPECT_EQ(storedValue("midiMap"), juce::String("20:vcf_cutoff"));
+    EXPECT_EQ(storedValue("tipsEnabled"), juce::String("0"));
+}
+
 TEST(SettingsFile, TheTipsSwitchIsStoredAsOneOrZeroAndReadByLaterReaders)
 {
     auto& settings = talvo::globalSettings();

@@ -78,9 +78,7 @@ void TalvoEditor::onTipsClicked()
     // The button has already toggled itself; the info bar and the settings file follow it.
     const bool enabled = tipsButton->getToggleState();
     infoBar->setTipsEnabled(enabled);
-    auto& settings = globalSettings();
-    settings.setValue(settingsKey::tipsEnabled, enabled);
-    settings.saveIfNeeded(); // a settings file that cannot be written keeps the value in memory
+    writeSetting(settingsKey::tipsEnabled, enabled); // unwritable: the value stays in memory
 }
 
 // ---- Knob value text -------------------------------------------------------------------------
