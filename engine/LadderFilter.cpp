@@ -5,8 +5,7 @@ void LadderFilter::prepare(double newSampleRate)
     sampleRate = newSampleRate;
     sampleRateF = static_cast<float>(sampleRate);
     maxCutoff = 0.45f * sampleRateF;
-    cachedCutoff = notCached; // the gain depends on the rate
-    reset();
+    reset(); // also recomputes the gain, which depends on the rate
 }
 
 void LadderFilter::reset()
@@ -16,4 +15,8 @@ void LadderFilter::reset()
     s3 = 0.0f;
     s4 = 0.0f;
     lastOutput = 0.0f;
+    // The cached tan and tanh are recomputed with the functions of the next sample.
+    cachedCutoff = notCached;
+    cachedFeedbackInput = 0.0f;
+    cachedFeedbackTanh = 0.0f; // tanh(0), whichever function
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "engine/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 // The voice's four-pole ladder filter. Each pole is a trapezoidal (zero-delay) one-pole
 // low-pass; the global feedback passes through tanh. The implicit feedback equation
@@ -30,13 +33,18 @@ struct LadderFilter
 
     // Filters one sample. cutoffModulation is in units of six octaves: +1 raises the
     // cutoff by six octaves, -1 lowers it by six.
+    template <class Math = ApproximateMath>
     float process(float input, float cutoffModulation);
 
     // process in two halves, for a caller that takes the cutoffs of several samples before
     // filtering them: stageGain gives the stages' gain G for a cutoff modulation (from the
     // cutoff of the call), processWithGain filters one sample with it (and the resonance and
     // drive of the call). process(x, m) is processWithGain(x, stageGain(m)).
+    // Math gives tan and tanh: the fast approximations (ApproximateMath) or the C library's
+    // (LibraryMath, for comparison); a filter keeps to one of them between resets.
+    template <class Math = ApproximateMath>
     float stageGain(float cutoffModulation);
+    template <class Math = ApproximateMath>
     float processWithGain(float input, float G);
 
     double sampleRate = 48000.0; // Hz, the running rate; set through prepare only
@@ -71,6 +79,7 @@ private:
     float cachedOctaveFactor = 1.0f;    // 2^(cachedModulation x 6)
     float cachedCutoff = notCached;     // Hz, the clamped cutoff of cachedGain
     float cachedGain = 0.0f;            // G = g / (1 + g), g = tan(pi fc / rate), 0..1
+    bool cachedGainExact = false;       // cachedGain was taken with the C library's tan
     float cachedResonance = notCached;  // resonance of cachedFeedback
     float cachedFeedback = 0.0f;        // k, 0..4.4171
     float cachedDrive = notCached;      // drive of cachedDriveGain
@@ -79,11 +88,13 @@ private:
     float cachedFeedbackTanh = 0.0f;    // tanh(cachedFeedbackInput)
 };
 
+template <class Math>
 inline float LadderFilter::process(float input, float cutoffModulation)
 {
-    return processWithGain(input, stageGain(cutoffModulation));
+    return processWithGain<Math>(input, stageGain<Math>(cutoffModulation));
 }
 
+template <class Math>
 inline float LadderFilter::stageGain(float cutoffModulation)
 {
     static constexpr float pi = 3.1415927f;
@@ -97,12 +108,23 @@ inline float LadderFilter::stageGain(float cutoffModulation)
     if (fc != cachedCutoff)
     {
         cachedCutoff = fc;
-        const float g = std::tan(fc * pi / sampleRateF);
+        const float g = Math::tan(fc * pi / sampleRateF);
         cachedGain = g / (1.0f + g);
+        cachedGainExact = std::is_same_v<Math, LibraryMath>;
+    }
+    else if (!cachedGainExact)
+    {
+        // A cutoff that holds takes the C library's tan from its second sample on: a
+        // self-oscillating filter turns an error of its stage gain into a drift of its phase
+        // that grows for as long as the cutoff holds. A moving cutoff takes the approximation.
+        const float g = LibraryMath::tan(fc * pi / sampleRateF);
+        cachedGain = g / (1.0f + g);
+        cachedGainExact = true;
     }
     return cachedGain;
 }
 
+template <class Math>
 inline float LadderFilter::processWithGain(float input, float G)
 {
     static constexpr float maxFeedback = 4.4171f;
@@ -149,7 +171,7 @@ inline float LadderFilter::processWithGain(float input, float G)
         if (!sameBits(feedbackInput, cachedFeedbackInput))
         {
             cachedFeedbackInput = feedbackInput;
-            cachedFeedbackTanh = std::tanh(feedbackInput);
+            cachedFeedbackTanh = Math::tanh(feedbackInput);
         }
         t = cachedFeedbackTanh;
         const float change = (y + c * t - A) / (1.0f + c * k * (1.0f - t * t));

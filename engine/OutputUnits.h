@@ -3,6 +3,8 @@
 // the DC blockers around the final hard clip, and the output stage that applies the output
 // gain and places the mono voice in the stereo field.
 
+#include "engine/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -34,12 +36,18 @@ public:
 };
 
 // Memoryless soft clipper: the hyperbolic tangent, which ends every oversampled voice sample
-// so that the decimator never sees more than full scale.
+// so that the decimator never sees more than full scale. Math gives tanh: the fast
+// approximation (ApproximateMath) or the C library's (LibraryMath, for comparison).
 class Saturator
 {
 public:
-    /// tanh(x): 0 stays 0, 1 gives about 0.76159, very large values give +-1.
-    static float process(float x) noexcept { return std::tanh(x); }
+    /// tanh(x): 0 stays 0, 1 gives about 0.76159, very large values give +-1. The result is
+    /// held within +-1 (the approximation may round a hair above); a NaN passes through.
+    template <class Math = ApproximateMath>
+    static float process(float x) noexcept
+    {
+        return std::clamp(Math::tanh(x), -1.0f, 1.0f);
+    }
 };
 
 // Output gain, stereo width and pan of the mono voice. The pan law is equal-power

@@ -100,11 +100,11 @@ void SynthEngine::prepare(double newSampleRate, int maximumBlockSize)
     scheduledSteps.clear();
     subBlockMidi.ensureSize(4096);
 
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>>(
-        1, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false);
-    oversampler->initProcessing(static_cast<size_t>(std::max(maximumBlockSize, latencyProbeLength)));
+    const int largestChunk = std::max(maximumBlockSize, latencyProbeLength);
+    decimator.prepare(largestChunk);
+    oversampledVoice.assign(static_cast<size_t>(oversamplingFactor * largestChunk), 0.0f);
 
-    workBuffer.setSize(1, std::max(maximumBlockSize, 0));
+    workBuffer.setSize(1, largestChunk);
     panModulationTrack.assign(static_cast<size_t>(std::max(maximumBlockSize, 0)), 0.0f);
     panChanges.clear();
 
@@ -122,19 +122,14 @@ void SynthEngine::prepare(double newSampleRate, int maximumBlockSize)
 
     // The decimator's delay, measured with an impulse through the real filters.
     {
-        juce::AudioBuffer<float> probe(1, latencyProbeLength);
-        probe.clear();
-        juce::dsp::AudioBlock<float> probeBlock(probe);
-        auto up = oversampler->processSamplesUp(probeBlock);
-        up.clear();
-        if (up.getNumSamples() > 0)
-            up.setSample(0, 0, 1.0f);
-        oversampler->processSamplesDown(probeBlock);
+        std::fill(oversampledVoice.begin(), oversampledVoice.end(), 0.0f);
+        oversampledVoice[0] = 1.0f;
+        float* const response = workBuffer.getWritePointer(0);
+        decimator.process(oversampledVoice.data(), response, latencyProbeLength);
 
         latencySamples = 0.0;
         float largest = 0.0f;
-        const float* response = probe.getReadPointer(0);
-        for (int i = 0; i < probe.getNumSamples(); ++i)
+        for (int i = 0; i < latencyProbeLength; ++i)
         {
             if (std::abs(response[i]) > largest)
             {
@@ -142,22 +137,8 @@ void SynthEngine::prepare(double newSampleRate, int maximumBlockSize)
                 latencySamples = i;
             }
         }
-        oversampler->reset();
-    }
-
-    // The block processSamplesUp returns is the oversampler's own buffer, which the
-    // decimator reads; its content is the voice that renderBlock writes over it. The
-    // upsampling filters only ever see silence and their result is overwritten, so the block
-    // is fetched once here instead of being recomputed for every chunk. It is used that way
-    // only when the framework hands out the same block for a short and a full-length input.
-    {
-        juce::AudioBuffer<float> silence(1, maxBlockSize > 0 ? maxBlockSize : 1);
-        silence.clear();
-        juce::dsp::AudioBlock<float> silenceBlock(silence);
-        float* const full = oversampler->processSamplesUp(silenceBlock).getChannelPointer(0);
-        float* const single = oversampler->processSamplesUp(silenceBlock.getSubBlock(0, 1)).getChannelPointer(0);
-        oversampledVoice = full == single ? full : nullptr;
-        oversampler->reset();
+        decimator.reset();
+        oversampledVoice[0] = 0.0f;
     }
 
     const int oversampledSteps = static_cast<int>(std::floor(oversampledRate * smoothingSeconds));
@@ -185,8 +166,7 @@ void SynthEngine::reset()
     output.reset();
     sequencer.reset();
 
-    if (oversampler != nullptr)
-        oversampler->reset();
+    decimator.reset();
 
     lastVco1Out = lastVco2Out = noiseSample = triggerPulse = 0.0f;
     rateMultiplier = 1.0f;
@@ -207,8 +187,8 @@ void SynthEngine::process(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
     const int numChannels = std::min(2, buffer.getNumChannels());
     const int numSamples = buffer.getNumSamples();
 
-    // Without a prepared oversampler and block size there is nothing safe to render into.
-    if (oversampler == nullptr || maxBlockSize <= 0)
+    // Without a prepared decimator and block size there is nothing safe to render into.
+    if (oversampledVoice.empty() || maxBlockSize <= 0)
     {
         for (int channel = 0; channel < numChannels; ++channel)
             buffer.clear(channel, 0, numSamples);
@@ -333,14 +313,7 @@ void SynthEngine::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
     pullParameters();
 
-    workBuffer.setSize(1, n, false, false, true);
-    juce::dsp::AudioBlock<float> workBlock(workBuffer);
-    float* voice = oversampledVoice;
-    if (voice == nullptr)
-    {
-        workBuffer.clear();
-        voice = oversampler->processSamplesUp(workBlock).getChannelPointer(0);
-    }
+    float* const voice = oversampledVoice.data();
 
     panChanges.clear();
 
@@ -401,7 +374,7 @@ void SynthEngine::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
     sampleClock += n;
 
-    oversampler->processSamplesDown(workBlock);
+    decimator.process(voice, workBuffer.getWritePointer(0), n);
     renderOutputChain(buffer, n);
 }
 
@@ -526,6 +499,15 @@ float SynthEngine::renderVoiceSample(float pitch1, float pitch2)
 template <std::size_t count>
 void SynthEngine::renderVoiceFrame(float pitch1, float pitch2, float* out)
 {
+    if (useLibraryMath)
+        renderVoiceFrameWith<count, LibraryMath>(pitch1, pitch2, out);
+    else
+        renderVoiceFrameWith<count, ApproximateMath>(pitch1, pitch2, out);
+}
+
+template <std::size_t count, class Math>
+void SynthEngine::renderVoiceFrameWith(float pitch1, float pitch2, float* out)
+{
     // Smoothers at rest return their targets on every call, so without a ramp the settings of
     // the first sample hold for all of them.
     const bool ramping = voiceRampInProgress();
@@ -549,7 +531,7 @@ void SynthEngine::renderVoiceFrame(float pitch1, float pitch2, float* out)
     for (std::size_t k = 0; k < count; ++k)
     {
         filter.cutoff = settings[k].cutoff;
-        stageGain[k] = filter.stageGain(cutoffModulation + settings[k].filterEgAmount * vcfEnvelope.process());
+        stageGain[k] = filter.stageGain<Math>(cutoffModulation + settings[k].filterEgAmount * vcfEnvelope.process());
     }
     for (std::size_t k = 0; k < count; ++k)
     {
@@ -560,10 +542,10 @@ void SynthEngine::renderVoiceFrame(float pitch1, float pitch2, float* out)
     {
         filter.resonance = settings[k].resonance;
         filter.drive = settings[k].drive;
-        out[k] = filter.processWithGain(mix[k], stageGain[k]);
+        out[k] = filter.processWithGain<Math>(mix[k], stageGain[k]);
     }
     for (std::size_t k = 0; k < count; ++k)
-        out[k] = Saturator::process(gain[k] * out[k]);
+        out[k] = Saturator::process<Math>(gain[k] * out[k]);
 }
 
 float SynthEngine::renderMix(float pitch1, float pitch2)

@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "engine/AdEnvelope.h"
+#include "engine/Decimator.h"
 #include "engine/LadderFilter.h"
 #include "engine/ModMatrix.h"
 #include "engine/NoiseSource.h"
@@ -97,8 +98,9 @@ public:
     float triggerPulse = 0.0f;
     float rateMultiplier = 1.0f;
     float vcfDecaySeconds = 0.25f, vcaDecaySeconds = 0.18f;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
-    juce::AudioBuffer<float> workBuffer;
+    Decimator decimator;
+    std::vector<float> oversampledVoice; // four voice samples per host sample of a chunk
+    juce::AudioBuffer<float> workBuffer; // the decimated chunk
     int maxBlockSize = 0;
     juce::MidiBuffer subBlockMidi;
     float noteOffset = 0.0f;
@@ -131,6 +133,11 @@ public:
     juce::SmoothedValue<float> outputWidthSmoother { 1.0f };
 
     float lastVco1Out = 0.0f, lastVco2Out = 0.0f;
+
+    // Renders the voice with the C library's tanh and tan instead of their fast
+    // approximations (engine/FastMath.h): the same engine otherwise, for comparing the two.
+    // Set it before prepare.
+    bool useLibraryMath = false;
 
 private:
     using Value = const std::atomic<float>*;
@@ -166,11 +173,6 @@ private:
     std::vector<float> panModulationTrack; // the matrix's pan offset of every host sample of the chunk
     PanChangeList panChanges;
 
-    // The oversampler's own buffer of oversampled samples, which the voice overwrites and the
-    // decimator reads: fetched once by prepare, so that no chunk runs the upsampling filters
-    // over a block whose result is overwritten anyway. Null when the framework does not keep
-    // that block in place; every chunk then fetches it with processSamplesUp.
-    float* oversampledVoice = nullptr;
 
     // The voice's settings of the current oversampled sample beside those kept in the units
     // (base frequencies, mixer gains, cutoff, resonance and drive): smoothed values combined
@@ -240,6 +242,8 @@ private:
     // four for each host sample.
     template <std::size_t count>
     void renderVoiceFrame(float pitch1, float pitch2, float* out);
+    template <std::size_t count, class Math>
+    void renderVoiceFrameWith(float pitch1, float pitch2, float* out);
 
     // The oscillators and the noise of one oversampled sample, mixed.
     float renderMix(float pitch1, float pitch2);

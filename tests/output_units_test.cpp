@@ -46,6 +46,10 @@ TEST(Saturator, FollowsTheHyperbolicTangentAndNeverExceedsFullScale)
                            { -INFINITY, -1.0f } };
     for (const auto& c : cases)
         EXPECT_NEAR(Saturator::process(c.input), c.expected, 1.0e-5f) << "input " << c.input;
+
+    // Every input where tanh comes within rounding of 1.
+    for (float x = 6.0f; x < 12.0f; x = std::nextafter(x, 12.0f))
+        ASSERT_LE(std::abs(Saturator::process(x)), 1.0f) << "input " << x;
 }
 
 TEST(DcBlocker, PoleAt48kHzLiesJustInsideTheUnitCircle)

@@ -1,0 +1,180 @@
+// The fast tanh and tan of the voice's hot path, held to their error bounds over the whole
+// float line against the C library's functions in double precision: every binade from the
+// smallest denormal to far beyond the clamp points, the clamp points themselves, the
+// infinities and NaN.
+
+#include <gtest/gtest.h>
+
+#include "engine/FastMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+
+float fromBits(std::uint32_t bits)
+{
+    float x = 0.0f;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+std::uint32_t toBits(float x)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &x, sizeof x);
+    return bits;
+}
+
+struct Approximation
+{
+    const char* name;
+    float (*approximate)(float);
+    double (*exact)(double);
+    float limit;     // inputs beyond +-limit give the value at +-limit
+    bool saturates;  // beyond the limit the value still approximates the function (tanh), or
+                     // only stands for the value at the limit (tan, periodic)
+};
+
+const Approximation tanhApproximation { "tanh", fastTanh, [](double x) { return std::tanh(x); }, 9.0f, true };
+const Approximation tanApproximation { "tan", fastTan, [](double x) { return std::tan(x); }, 1.5f, false };
+
+constexpr double unbounded = std::numeric_limits<double>::infinity();
+
+// A band of positive inputs and the error allowed in it; each is swept together with its
+// mirror image, which must give exactly the negated value (both functions are odd).
+struct Band
+{
+    const Approximation* function;
+    float from, to;     // 0 <= from < to
+    double absoluteError; // |approximation - exact|
+    double relativeError; // |approximation - exact| / |exact|
+};
+
+// About two million evenly spaced bit patterns per band: all of the band's binades, from
+// denormals up, are visited with the same density.
+constexpr std::uint32_t sweepPoints = 1u << 21;
+
+const Band bands[] = {
+    // tanh: within 4e-7 everywhere, absolute and relative; denormals and tiny inputs come out
+    // as themselves to within that.
+    { &tanhApproximation, 0.0f, 1.0e-3f, 4.0e-7, 4.0e-7 },
+    { &tanhApproximation, 1.0e-3f, 9.0f, 4.0e-7, 4.0e-7 },
+    // beyond the clamp point the value at 9 is within 3.1e-8 (plus its own error) of +-1
+    { &tanhApproximation, 9.0f, 3.0e38f, 4.0e-7, 4.0e-7 },
+    // tan: within 6e-7 relative over the range the ladder filter asks for (up to 0.45 pi)...
+    { &tanApproximation, 0.0f, 1.0e-3f, unbounded, 6.0e-7 },
+    { &tanApproximation, 1.0e-3f, 1.4137168f, unbounded, 6.0e-7 },
+    // ...and within 1.5e-6 up to the clamp point, where the pole at pi / 2 comes close.
+    { &tanApproximation, 1.4137168f, 1.5f, unbounded, 1.5e-6 },
+    { &tanApproximation, 1.5f, 3.0e38f, unbounded, 1.5e-6 }, // the value at 1.5
+};
+
+TEST(FastMath, StaysWithinItsErrorBoundOverEveryBandOfInputsAndIsOdd)
+{
+    for (const auto& band : bands)
+    {
+        const auto& f = *band.function;
+        const std::uint32_t first = toBits(band.from), last = toBits(band.to);
+        const std::uint32_t stride = std::max<std::uint32_t>(1u, (last - first) / sweepPoints);
+        double worstAbsolute = 0.0, worstRelative = 0.0;
+        float worstInput = 0.0f;
+        for (std::uint32_t bits = first; bits <= last && bits >= first; bits += stride)
+        {
+            const float x = fromBits(bits);
+            const float approximate = f.approximate(x);
+            ASSERT_EQ(f.approximate(-x), -approximate) << f.name << " is not odd at " << x;
+            if (x > f.limit)
+            {
+                ASSERT_EQ(approximate, f.approximate(f.limit)) << f.name << " beyond the clamp point at " << x;
+            }
+
+            const double exact = f.exact(static_cast<double>(x > f.limit && !f.saturates ? f.limit : x));
+            const double error = std::abs(static_cast<double>(approximate) - exact);
+            const double relative = exact != 0.0 ? error / std::abs(exact) : error;
+            if (relative > worstRelative)
+            {
+                worstRelative = relative;
+                worstInput = x;
+            }
+            worstAbsolute = std::max(worstAbsolute, error);
+        }
+        EXPECT_LE(worstAbsolute, band.absoluteError) << f.name << " on " << band.from << " .. " << band.to;
+        EXPECT_LE(worstRelative, band.relativeError)
+            << f.name << " on " << band.from << " .. " << band.to << ", worst at " << worstInput;
+    }
+}
+
+TEST(FastMath, HandlesZerosInfinitiesNaNDenormalsAndTheClampPoints)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float denormal = std::numeric_limits<float>::denorm_min();
+    constexpr float smallestNormal = std::numeric_limits<float>::min();
+
+    struct Case
+    {
+        const Approximation* function;
+        float input;
+        float expected; // NaN: the result must be NaN
+        float tolerance;
+    };
+    const float tanhAt9 = static_cast<float>(std::tanh(9.0));
+    const float tanAt1p5 = static_cast<float>(std::tan(1.5));
+    const Case cases[] = {
+        { &tanhApproximation, 0.0f, 0.0f, 0.0f },
+        { &tanhApproximation, denormal, denormal, 0.0f },
+        { &tanhApproximation, 1000.0f * denormal, 1000.0f * denormal, 0.0f },
+        { &tanhApproximation, smallestNormal, smallestNormal, 0.0f },
+        { &tanhApproximation, 9.0f, tanhAt9, 4.0e-7f },
+        { &tanhApproximation, std::nextafter(9.0f, 0.0f), tanhAt9, 4.0e-7f },
+        { &tanhApproximation, std::nextafter(9.0f, inf), tanhAt9, 4.0e-7f },
+        { &tanhApproximation, std::numeric_limits<float>::max(), 1.0f, 4.0e-7f },
+        { &tanhApproximation, inf, 1.0f, 4.0e-7f },
+        { &tanhApproximation, nan, nan, 0.0f },
+        { &tanApproximation, 0.0f, 0.0f, 0.0f },
+        { &tanApproximation, denormal, denormal, 0.0f },
+        { &tanApproximation, smallestNormal, smallestNormal, 0.0f },
+        { &tanApproximation, 1.5f, tanAt1p5, 1.5e-6f * tanAt1p5 },
+        { &tanApproximation, std::nextafter(1.5f, inf), tanAt1p5, 1.5e-6f * tanAt1p5 },
+        { &tanApproximation, 100.0f, tanAt1p5, 1.5e-6f * tanAt1p5 },
+        { &tanApproximation, inf, tanAt1p5, 1.5e-6f * tanAt1p5 },
+        { &tanApproximation, nan, nan, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        for (const float sign : { 1.0f, -1.0f })
+        {
+            const float result = c.function->approximate(sign * c.input);
+            if (std::isnan(c.expected))
+            {
+                EXPECT_TRUE(std::isnan(result)) << c.function->name << " of NaN gave " << result;
+                continue;
+            }
+            EXPECT_NEAR(result, sign * c.expected, c.tolerance) << c.function->name << " of " << sign * c.input;
+            EXPECT_EQ(std::signbit(result), sign < 0.0f) << c.function->name << " of " << sign * c.input;
+        }
+    }
+}
+
+TEST(FastMath, TheStageGainIsWithinItsBound)
+{
+    // The ladder filter's stage gain G = g / (1 + g), g = tan(pi fc / rate), for every cutoff
+    // it takes (fc up to 0.45 x rate): within 3e-7 relative of the exact gain.
+    double worst = 0.0;
+    for (std::uint32_t bits = toBits(1.0e-6f); bits <= toBits(1.4137168f); bits += 97)
+    {
+        const float x = fromBits(bits);
+        const float g = fastTan(x);
+        const double exactTan = std::tan(static_cast<double>(x));
+        const double exact = exactTan / (1.0 + exactTan);
+        worst = std::max(worst, std::abs(g / (1.0f + g) - exact) / exact);
+    }
+    EXPECT_LE(worst, 3.0e-7);
+}
+
+} // namespace
