@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures the rendering benchmark of the current work tree against an earlier commit, side
-# by side in one run: the commit is unpacked into a temporary folder, this work tree's
+# by side in one run: the commit is unpacked into build/compare/<commit>/ (kept, so that a
+# second comparison with the same commit only rebuilds the benchmark), this work tree's
 # bench/ is copied into it (so both builds run the very same benchmark program), both are
 # built in Release, and the two programs then run in turn, several rounds. For each
 # benchmark it prints the best time of each build and the speed ratio (earlier time divided
@@ -15,9 +16,12 @@ commit="${1:-main}"
 rounds="${2:-3}"
 filter="${3:-.}"
 
-before_src="$(mktemp -d "${TMPDIR:-/tmp}/talvo-compare.XXXXXX")"
-trap 'rm -rf "$before_src"' EXIT
-git -C "$root" archive "$(git -C "$root" rev-parse --verify "$commit^{commit}")" | tar -x -C "$before_src"
+sha="$(git -C "$root" rev-parse --verify "$commit^{commit}")"
+before_src="$root/build/compare/$sha"
+if [[ ! -f "$before_src/CMakeLists.txt" ]]; then
+    mkdir -p "$before_src"
+    git -C "$root" archive "$sha" | tar -x -C "$before_src"
+fi
 rm -rf "$before_src/bench"
 cp -R "$root/bench" "$before_src/bench"
 cp "$root/cmake/Bench.cmake" "$before_src/cmake/Bench.cmake"
@@ -31,7 +35,8 @@ echo "building $commit and the current tree ..." >&2
 build "$before_src" "$before_src/build"
 build "$root" "$root/build/bench"
 
-results="$before_src/results.csv"
+results="$(mktemp "${TMPDIR:-/tmp}/talvo-compare.XXXXXX")"
+trap 'rm -f "$results"' EXIT
 : > "$results"
 for ((round = 1; round <= rounds; ++round)); do
     for side in before current; do
