@@ -42,6 +42,10 @@ public:
     void loadPrevious() override;
     void loadNext() override;
     void loadPreset(int index) override;
+    // Saves the current parameters under the typed name, trimmed, without the characters file
+    // names may not hold and within 234 bytes of UTF-8. Saving under a user preset's own name
+    // replaces it; a name that meets another preset's only after that cleaning, or is a
+    // factory preset's name, is numbered as imports are ("ACDC-2", "Init-2").
     bool saveUserPreset(const juce::String& name) override;
     bool deleteCurrentUserPreset() override;
     bool isDirty() override;
