@@ -6,10 +6,13 @@
 #       Noto Sans CJK JP (fonts-noto-cjk, SIL Open Font License 1.1), face 0 of the
 #       regular and bold collections, cut to printable ASCII, Latin-1, common punctuation,
 #       arrows and maths signs, CJK punctuation, kana, full-width forms, the 2,965 kanji of
-#       JIS X 0208 level 1, and every other character that the editor's sources hold.
+#       JIS X 0208 level 1, and every other character of the interface texts: the editor's
+#       sources (help texts, menus, messages, presets) and the plug-in's (parameter names,
+#       choices and value texts).
 #   JetBrainsMono-Regular.ttf
 #       JetBrains Mono Regular (fonts-jetbrains-mono, Apache License 2.0) cut to ASCII and
-#       the Latin blocks with common punctuation.
+#       the Latin blocks with common punctuation. The editor draws every character the mono
+#       files lack (the Japanese of the menus) with the sans files of the same weight.
 #   JetBrainsMono-Bold-Subset.ttf
 #       JetBrains Mono Bold cut to ASCII, Latin-1 and a few punctuation marks: it only draws
 #       labels and section titles.
@@ -27,7 +30,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 # Code points of the sans files, one hexadecimal number or range a line.
-python3 - "$root/ui" > "$work/sans.txt" <<'PY'
+python3 - "$root/ui" "$root/plugin" > "$work/sans.txt" <<'PY'
 import pathlib, sys
 
 ranges = [
@@ -61,10 +64,11 @@ for lead in range(0xB0, 0xD0):
 assert len(kanji) == 2965, len(kanji)
 points |= kanji
 
-# Whatever else the editor's own texts use.
-for source in sorted(pathlib.Path(sys.argv[1]).rglob("*")):
-    if source.suffix in (".cpp", ".h") and source.is_file():
-        points.update(ord(c) for c in source.read_text(encoding="utf-8") if ord(c) > 0x7E)
+# Whatever else the interface texts use, wherever they are written.
+for folder in sys.argv[1:]:
+    for source in sorted(pathlib.Path(folder).rglob("*")):
+        if source.suffix in (".cpp", ".h") and source.is_file():
+            points.update(ord(c) for c in source.read_text(encoding="utf-8") if ord(c) > 0x7E)
 
 for p in sorted(points):
     print(f"{p:X}")

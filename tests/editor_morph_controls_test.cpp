@@ -9,6 +9,7 @@
 #include "ui/TalvoEditor.h"
 #include "ui/kit/BrevindorTheme.h"
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -85,6 +86,56 @@ TEST_F(EditorMorphControls, ClickingTheTabsCapturesAndClearsAndMarkersShowOnlyWi
     EXPECT_TRUE(morph.hasB);
     EXPECT_FALSE(editor->setAButton->getToggleState());
     EXPECT_EQ(knobsWithMarker(), 0);
+}
+
+TEST_F(EditorMorphControls, MarkersFollowSnapshotsTakenOtherThanThroughTheTabsAtAnUnchangedMorphAmount)
+{
+    // A saved state holding both snapshots, taken at the morph amount the editor already shows.
+    talvo::TalvoAudioProcessor source;
+    source.morphState.captureA();
+    setReal(source, "vcf_cutoff", 2500.0f);
+    source.morphState.captureB();
+    juce::MemoryBlock savedState;
+    source.getStateInformation(savedState);
+
+    const struct
+    {
+        const char* how;
+        std::function<void()> takeSnapshots;
+    } cases[] = {
+        {"a state restored by the host",
+         [&] { processor->setStateInformation(savedState.getData(), static_cast<int>(savedState.getSize())); }},
+        {"captures by the morph state itself",
+         [&]
+         {
+             morph.captureA();
+             morph.captureB();
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        morph.clearA();
+        morph.clearB();
+        editor->timerCallback();
+        ASSERT_EQ(knobsWithMarker(), 0) << c.how;
+        const float amountBefore = morph.amount;
+
+        c.takeSnapshots();
+        ASSERT_TRUE(morph.hasA && morph.hasB) << c.how;
+        ASSERT_FLOAT_EQ(morph.amount, amountBefore) << c.how;
+        editor->timerCallback();
+
+        EXPECT_TRUE(editor->setAButton->getToggleState()) << c.how;
+        EXPECT_TRUE(editor->setBButton->getToggleState()) << c.how;
+        EXPECT_GT(knobsWithMarker(), 0) << c.how;
+        expectMarkersAtSnapshotB();
+
+        // And they go when a snapshot does.
+        morph.clearB();
+        editor->timerCallback();
+        EXPECT_EQ(knobsWithMarker(), 0) << c.how;
+    }
 }
 
 TEST_F(EditorMorphControls, RecapturingASnapshotTakesTwoClicksAndTakesTheValuesOfThatMoment)

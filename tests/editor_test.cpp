@@ -11,6 +11,7 @@
 #include "ui/TalvoEditor.h"
 #include "ui/kit/BrevindorTheme.h"
 
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -233,14 +234,19 @@ TEST_F(EditorTest, ThePollRefreshesTheMorphMarkersOnlyWhenTheAmountMovesByMoreTh
     EXPECT_TRUE(cutoffKnob.hasMorphMarker);
     EXPECT_NEAR(cutoffKnob.morphMarkerValue, morph.getB("vcf_cutoff"), 1e-3);
 
-    morph.clearB(); // markers would go at the next refresh
+    // Snapshot B taken again with the tabs staying lit: the markers would move at the next
+    // refresh.
+    const double markerBefore = cutoffKnob.morphMarkerValue;
+    talvo::test::setReal(processor, "vcf_cutoff", 123.0f);
+    morph.captureB();
+    ASSERT_GT(std::abs(morph.getB("vcf_cutoff") - markerBefore), 1.0);
     morph.amount += 0.0004f;
     editor->timerCallback();
-    EXPECT_TRUE(cutoffKnob.hasMorphMarker);
+    EXPECT_DOUBLE_EQ(cutoffKnob.morphMarkerValue, markerBefore);
 
     morph.amount += 0.0004f; // 0.0008 from the amount last seen
     editor->timerCallback();
-    EXPECT_FALSE(cutoffKnob.hasMorphMarker);
+    EXPECT_NEAR(cutoffKnob.morphMarkerValue, morph.getB("vcf_cutoff"), 1e-3);
     EXPECT_FLOAT_EQ(editor->lastMorphAmount, morph.amount);
 }
 

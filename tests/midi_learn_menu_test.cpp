@@ -1,7 +1,8 @@
 // The right-click MIDI-learn menu: its entries for every state of the controller map, in
 // both languages, the popup menu made from them, and what each choice does to the map, the
 // settings file and the info bar. Live popup menus need a display, so the tests look at the
-// menu's contents and call its result handler as the menu would.
+// menu's contents and call its result handler as the menu would; where a menu must be open,
+// a modal component stands for its window.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,13 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+namespace juce
+{
+// The framework's own step of its message loop (the loop itself cannot be restarted once
+// stopped): dispatches one pending message, or returns false when none is waiting.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -288,6 +296,53 @@ TEST_F(MidiLearnChoice, EveryParameterControlsRightClickHookIsSet)
         EXPECT_TRUE(static_cast<bool>(target->onRightClick)) << id;
     }
     EXPECT_EQ(dynamic_cast<talvo::ui::RightClickTarget*>(editor->setAButton.get()), nullptr);
+}
+
+// Runs what the message queue holds: the framework deletes closed modal components and calls
+// their callbacks from there.
+void dispatchPendingMessages()
+{
+    for (int guard = 0; guard < 1000 && juce::dispatchNextMessageOnSystemQueue(true); ++guard)
+    {
+    }
+}
+
+TEST_F(MidiLearnMenu, ClosingOneEditorLeavesTheMenuOfAnotherOpenAndClosingThatOneClosesItsOwn)
+{
+    talvo::TalvoAudioProcessor otherProcessor;
+    auto first = std::make_unique<TalvoEditor>(*processor);
+    auto second = std::make_unique<TalvoEditor>(otherProcessor);
+
+    // An open menu of the second editor as the framework keeps it: a modal window drawn with
+    // the look the editor gave the menu, deleted by the framework once dismissed, whose
+    // result goes to the editor's menu callback. (A real popup menu window needs a display.)
+    int results = 0;
+    const juce::Component::SafePointer<juce::Component> menu(new juce::Component("menu"));
+    menu->setLookAndFeel(&second->look);
+    menu->setVisible(true);
+    menu->enterModalState(false,
+                          juce::ModalCallbackFunction::create(
+                              [&results, callback = second->midiLearnMenuCallback("vcf_cutoff")](int result)
+                              {
+                                  ++results;
+                                  callback(result);
+                              }),
+                          true);
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    ASSERT_EQ(modal.getNumModalComponents(), 1);
+
+    first.reset();
+    dispatchPendingMessages();
+    EXPECT_EQ(modal.getNumModalComponents(), 1) << "the other editor's menu stays open";
+    EXPECT_TRUE(menu != nullptr && menu->isVisible());
+    EXPECT_EQ(results, 0);
+
+    second.reset(); // its look goes: the menu must let go of it first
+    EXPECT_EQ(modal.getNumModalComponents(), 0) << "its own editor closes it";
+    dispatchPendingMessages();
+    EXPECT_EQ(menu, nullptr) << "and the framework deletes it";
+    EXPECT_EQ(results, 1);
+    EXPECT_EQ(otherProcessor.ccMap.learning.load(), nullptr) << "the dismissed menu armed nothing";
 }
 
 } // namespace

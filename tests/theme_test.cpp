@@ -6,11 +6,9 @@
 
 #include <BinaryData.h>
 
+#include "tests/support/FontFile.h"
 #include "tests/support/Ui.h"
 #include "ui/kit/BrevindorTheme.h"
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +22,7 @@ namespace
 {
 
 using talvo::test::channelDistance;
+using talvo::test::FontFile;
 using talvo::test::installEmbeddedTypefaces;
 
 namespace theme = BrevindorTheme;
@@ -49,37 +48,6 @@ juce::Path outlineOf(juce::Typeface& typeface, juce::juce_wchar character)
     typeface.getOutlineForGlyph(static_cast<int>(character), path);
     return path;
 }
-
-// An embedded font file opened with the font engine itself, which tells whether the font maps
-// a character to a glyph of its own.
-class FontFile
-{
-public:
-    FontFile(const char* data, int size)
-    {
-        if (FT_Init_FreeType(&library) == 0)
-            FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(data), size, 0, &face);
-    }
-    ~FontFile()
-    {
-        if (face != nullptr)
-            FT_Done_Face(face);
-        if (library != nullptr)
-            FT_Done_FreeType(library);
-    }
-    FontFile(const FontFile&) = delete;
-    FontFile& operator=(const FontFile&) = delete;
-
-    bool isOpen() const { return face != nullptr; }
-    bool has(juce::juce_wchar character) const
-    {
-        return FT_Get_Char_Index(face, static_cast<FT_ULong>(character)) != 0;
-    }
-
-private:
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-};
 
 juce::Image canvas(int width, int height, juce::Colour background)
 {
@@ -454,24 +422,29 @@ TEST_F(ThemeFonts, InstalledTypefacesAreTheOnesTheFontsDrawWith)
               theme::monoBoldTypeface().get());
 }
 
-TEST_F(ThemeFonts, WithOnlyTheSansTypefaceTheSansBoldFontIsTheSansFamilyMadeBold)
+TEST_F(ThemeFonts, ABoldMakerWithoutItsOwnTypefaceUsesTheRegularEmbeddedOneUnrestyled)
 {
-    theme::installTypeface(theme::sansTypeface(), TalvoBinaryData::NotoSansJPSubset_ttf,
-                           TalvoBinaryData::NotoSansJPSubset_ttfSize);
-    const auto font = theme::sansBoldFont(20.0f);
-    EXPECT_EQ(font.getTypefaceName(), theme::sansTypeface()->getName());
-    EXPECT_TRUE(font.isBold());
-    EXPECT_FLOAT_EQ(font.getHeight(), 20.0f);
-}
-
-TEST_F(ThemeFonts, WithoutItsOwnTypefaceTheMonoBoldFontIsTheMonoFamilyMadeBold)
-{
-    theme::installTypeface(theme::monoTypeface(), TalvoBinaryData::JetBrainsMonoRegular_ttf,
-                           TalvoBinaryData::JetBrainsMonoRegular_ttfSize);
-    const auto font = theme::monoBoldFont(13.0f);
-    EXPECT_EQ(font.getTypefaceName(), "JetBrains Mono");
-    EXPECT_TRUE(font.isBold());
-    EXPECT_FLOAT_EQ(font.getHeight(), 13.0f);
+    // Restyling a font made from an embedded typeface would drop the typeface for a system
+    // lookup by family name; the regular embedded typeface keeps every glyph it holds.
+    const struct
+    {
+        FontMaker make;
+        const char* name;
+        juce::Typeface::Ptr& regularHolder;
+        const char* data;
+        int size;
+    } makers[] = {{theme::sansBoldFont, "sansBoldFont", theme::sansTypeface(), TalvoBinaryData::NotoSansJPSubset_ttf,
+                   TalvoBinaryData::NotoSansJPSubset_ttfSize},
+                  {theme::monoBoldFont, "monoBoldFont", theme::monoTypeface(),
+                   TalvoBinaryData::JetBrainsMonoRegular_ttf, TalvoBinaryData::JetBrainsMonoRegular_ttfSize}};
+    for (const auto& maker : makers)
+    {
+        theme::installTypeface(maker.regularHolder, maker.data, static_cast<std::size_t>(maker.size));
+        const auto font = maker.make(20.0f);
+        EXPECT_EQ(font.getTypefacePtr().get(), maker.regularHolder.get()) << maker.name;
+        EXPECT_FALSE(font.isBold()) << maker.name;
+        EXPECT_FLOAT_EQ(font.getHeight(), 20.0f) << maker.name;
+    }
 }
 
 TEST_F(ThemeFonts, FontOptionsGiveTheTypefaceAndHeightTheyDescribe)

@@ -2,6 +2,7 @@
 
 #include "plugin/PluginProcessor.h"
 #include "plugin/Settings.h"
+#include "ui/kit/BrevindorLookAndFeel.h"
 #include "ui/kit/BrevindorTheme.h"
 
 #include <BinaryData.h>
@@ -89,9 +90,10 @@ TalvoEditor::TalvoEditor(TalvoAudioProcessor& owner)
 TalvoEditor::~TalvoEditor()
 {
     processorRef.ccMap.learning.store(nullptr);
-    // A menu still open (a control's learn menu, the preset bar's) uses the look that goes
-    // with this editor; its result, arriving later, finds no editor and is dropped.
-    juce::PopupMenu::dismissAllActiveMenus();
+    // A menu this editor opened (a control's learn menu or choice list) is drawn with its
+    // look, which goes with it: it is closed now, and its result, arriving later, finds no
+    // editor and is dropped. Menus of other editors in the process stay open.
+    brevindor::dismissMenusDrawnWith(look);
     removeMouseListener(this);
     setLookAndFeel(nullptr);
 }
@@ -143,17 +145,24 @@ void TalvoEditor::timerCallback()
         repaint(editorArea::stepStrip);
     }
 
+    // Snapshots captured or cleared other than through the tabs (a state restored by the
+    // host, for one): the tabs and the markers follow.
     auto& morph = processorRef.morphState;
+    bool snapshotsChanged = false;
     if (setAButton->getToggleState() != morph.hasA)
     {
         setAButton->setToggleState(morph.hasA, juce::dontSendNotification);
         repaint(editorArea::setATab);
+        snapshotsChanged = true;
     }
     if (setBButton->getToggleState() != morph.hasB)
     {
         setBButton->setToggleState(morph.hasB, juce::dontSendNotification);
         repaint(editorArea::setBTab);
+        snapshotsChanged = true;
     }
+    if (snapshotsChanged)
+        updateMorphMarkers();
 
     auto& ccMap = processorRef.ccMap;
     const auto learnId = ccMap.learningParamId();

@@ -96,8 +96,9 @@ void drawHardwareKnob(juce::Graphics& g, BrevindorKnob& knob, juce::Rectangle<fl
     const float textHeight = juce::jmax(style.textScale * ringRadius, 12.0f);
     g.setFont(monoFont(textHeight));
     g.setColour(style.textColour);
-    g.drawText(knob.currentValueText(), juce::Rectangle<float>(1.3f * capRadius, 1.3f * textHeight).withCentre(centre),
-               juce::Justification::centred, false);
+    BrevindorTheme::drawText(g, knob.currentValueText(),
+                             juce::Rectangle<float>(1.3f * capRadius, 1.3f * textHeight).withCentre(centre),
+                             juce::Justification::centred, false);
 }
 
 } // namespace BrevindorTheme

@@ -351,7 +351,8 @@ void BrevindorKnob::paint(juce::Graphics& g)
     g.setColour(juce::Colours::white.withAlpha(0.8f));
     const auto boxWidth = static_cast<int>(1.75f * r);
     const auto boxHeight = static_cast<int>(0.95f * r);
-    g.drawFittedText(currentValueText(), static_cast<int>(cx - static_cast<float>(boxWidth) / 2.0f),
-                     static_cast<int>(cy - static_cast<float>(boxHeight) / 2.0f), boxWidth, boxHeight,
-                     juce::Justification::centred, 1, 0.6f);
+    BrevindorTheme::drawFittedText(g, currentValueText(),
+                                   {static_cast<int>(cx - static_cast<float>(boxWidth) / 2.0f),
+                                    static_cast<int>(cy - static_cast<float>(boxHeight) / 2.0f), boxWidth, boxHeight},
+                                   juce::Justification::centred, 1, 0.6f);
 }

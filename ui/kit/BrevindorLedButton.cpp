@@ -108,8 +108,8 @@ void BrevindorLedButton::paintButton(juce::Graphics& g, bool shouldDrawButtonAsH
 
     if (detailText.isEmpty())
     {
-        g.drawText(label, juce::Rectangle<float>(tx, r.getY(), textRight - tx, r.getHeight()),
-                   juce::Justification::centredLeft, false);
+        BrevindorTheme::drawText(g, label, juce::Rectangle<float>(tx, r.getY(), textRight - tx, r.getHeight()),
+                                 juce::Justification::centredLeft, false);
         return;
     }
 
@@ -118,8 +118,8 @@ void BrevindorLedButton::paintButton(juce::Graphics& g, bool shouldDrawButtonAsH
     measure.addLineOfText(labelFont, label + " ", 0.0f, 0.0f);
     const float lw = measure.getBoundingBox(0, -1, true).getWidth();
 
-    g.drawText(label, juce::Rectangle<float>(tx, r.getY(), lw + 2.0f, r.getHeight()), juce::Justification::centredLeft,
-               false);
+    BrevindorTheme::drawText(g, label, juce::Rectangle<float>(tx, r.getY(), lw + 2.0f, r.getHeight()),
+                             juce::Justification::centredLeft, false);
     g.setFont(BrevindorTheme::sansFont(12.0f));
     g.drawText(detailText, juce::Rectangle<float>(tx + lw, r.getY(), textRight - tx - lw, r.getHeight()),
                juce::Justification::centredLeft, false);

@@ -206,7 +206,7 @@ void BrevindorLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rect
 
     g.setColour(colour);
     g.setFont(menuFont());
-    g.drawText(text, textArea, juce::Justification::centredLeft, true);
+    BrevindorTheme::drawText(g, text, textArea, juce::Justification::centredLeft, true);
 
     if (hasSubMenu)
     {
@@ -218,6 +218,16 @@ void BrevindorLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rect
         arrow.lineTo(ax - 3.0f, ay + 3.0f);
         strokeOpenPath(g, arrow, 1.3f);
     }
+}
+
+void BrevindorLookAndFeel::drawPopupMenuSectionHeader(juce::Graphics& g, const juce::Rectangle<int>& area,
+                                                      const juce::String& sectionName)
+{
+    g.setFont(BrevindorTheme::monoBoldFont(menuFont().getHeight()));
+    g.setColour(findColour(juce::PopupMenu::headerTextColourId));
+    const juce::Rectangle<int> textArea(area.getX() + 12, area.getY(), area.getWidth() - 16,
+                                        static_cast<int>(static_cast<float>(area.getHeight()) * 0.8f));
+    BrevindorTheme::drawFittedText(g, sectionName, textArea, juce::Justification::bottomLeft, 1);
 }
 
 juce::Font BrevindorLookAndFeel::getPopupMenuFont()
@@ -238,7 +248,7 @@ void BrevindorLookAndFeel::getIdealPopupMenuItemSize(const juce::String& text, b
     // 12 px of margin on each side plus the inner area's inset and the arrow's room.
     constexpr int horizontalRoom = 38;
     constexpr int minimumItemHeight = 24;
-    idealWidth = juce::roundToInt(menuFont().getStringWidthFloat(text)) + horizontalRoom;
+    idealWidth = juce::roundToInt(BrevindorTheme::textWidth(menuFont(), text)) + horizontalRoom;
     idealHeight = std::max(standardMenuItemHeight, minimumItemHeight);
 }
 
@@ -312,4 +322,19 @@ void BrevindorLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int
 juce::Font BrevindorLookAndFeel::getToggleButtonFont(juce::Button& button)
 {
     return BrevindorTheme::sansFont(juce::jlimit(10.0f, 12.0f, 0.44f * static_cast<float>(button.getHeight())));
+}
+
+void brevindor::dismissMenusDrawnWith(const juce::LookAndFeel& look)
+{
+    // Every open popup menu window is modal, its submenus included.
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    for (int index = modal.getNumModalComponents(); --index >= 0;)
+    {
+        auto* window = modal.getModalComponent(index);
+        if (window == nullptr || &window->getLookAndFeel() != &look)
+            continue;
+        window->setLookAndFeel(nullptr);
+        window->exitModalState(0);
+        window->setVisible(false);
+    }
 }

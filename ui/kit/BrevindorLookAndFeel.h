@@ -31,6 +31,12 @@ public:
                            const juce::Colour* textColour) override;
 
     // The mono font at 12 px.
+    // A section header as the framework draws it (the menu font made bold, the header text
+    // colour, bottom-left in the upper four fifths of its area), in the theme's own mono bold
+    // font of the menu font's height, in runs.
+    void drawPopupMenuSectionHeader(juce::Graphics& g, const juce::Rectangle<int>& area,
+                                    const juce::String& sectionName) override;
+
     juce::Font getPopupMenuFont() override;
 
     // Separators 50 x 9; items as wide as their text plus room for the tick and the arrow,
@@ -63,3 +69,15 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BrevindorLookAndFeel)
 };
+
+namespace brevindor
+{
+
+// Closes every popup menu of the process that is drawn with the given look-and-feel (and so
+// belongs to its owner), leaving menus drawn with other looks open. Called by the owner of a
+// look before the look goes: each menu lets go of the look at once, leaves its modal state
+// with the result 0 (its callback runs later, through the message queue) and hides; the
+// framework deletes it afterwards. Message thread.
+void dismissMenusDrawnWith(const juce::LookAndFeel& look);
+
+} // namespace brevindor

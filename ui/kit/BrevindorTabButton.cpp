@@ -41,5 +41,5 @@ void BrevindorTabButton::paintButton(juce::Graphics& g, bool /*shouldDrawButtonA
 
     g.setColour(on ? tick : dim);
     g.setFont(BrevindorTheme::monoFont(10.0f));
-    g.drawText(getButtonText(), getLocalBounds(), juce::Justification::centred, true);
+    BrevindorTheme::drawText(g, getButtonText(), getLocalBounds(), juce::Justification::centred, true);
 }

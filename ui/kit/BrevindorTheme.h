@@ -10,6 +10,7 @@
 #include "ui/kit/JuceCompat.h"
 
 #include <cstddef>
+#include <vector>
 
 namespace BrevindorTheme
 {
@@ -60,15 +61,59 @@ juce::Typeface::Ptr& monoBoldTypeface();
 void installTypeface(juce::Typeface::Ptr& holder, const void* data, std::size_t sizeInBytes);
 
 // Font makers: heights in pixels, raised to at least 10. Each uses its embedded typeface and
-// falls back, when the holder is empty, to a system font:
+// falls back, when the holder is empty, to another embedded typeface or a system font:
 //   sansFont      the default sans-serif family
-//   sansBoldFont  the sans typeface made bold, else the default sans-serif family, bold
+//   sansBoldFont  the sans typeface, else the default sans-serif family, bold
 //   monoFont      the system family "JetBrains Mono"
-//   monoBoldFont  monoFont made bold
+//   monoBoldFont  the mono typeface, else the system family "JetBrains Mono", bold
+// A font made from an embedded typeface is never given another style: the framework would
+// drop the typeface and look the family up among the system's fonts, and its glyph cache,
+// which tells fonts apart by family, style and height only, would then mix the two faces'
+// glyphs.
 juce::Font sansFont(float height);
 juce::Font sansBoldFont(float height);
 juce::Font monoFont(float height);
 juce::Font monoBoldFont(float height);
+
+// ---- Text with a fallback per character ----------------------------------------------------
+// The framework draws a character that a font's typeface lacks as an empty box. The theme
+// draws text in runs instead: the characters that the font's typeface holds with the font,
+// each other one with the font's fallback, which for the two mono fonts is the sans font of
+// the same weight, height, horizontal scale and letter spacing (the sans files hold every
+// character the editor draws). A text that its own font holds entirely is drawn exactly as
+// the framework draws it.
+
+// Whether a typeface maps the character to a glyph of its own. Known for the typefaces the
+// theme installed (by family and style, so every copy of an embedded font answers alike);
+// any other typeface is taken to hold every character.
+bool hasGlyph(const juce::Typeface& typeface, juce::juce_wchar character);
+
+// A piece of text and the font that draws it.
+struct TextRun
+{
+    juce::Font font;
+    juce::String text;
+};
+
+// The text cut into runs as the theme draws it: one run when the font has no fallback or
+// holds every character; a character that neither holds stays with the font.
+std::vector<TextRun> textRuns(const juce::Font& font, const juce::String& text);
+
+// The width of the text drawn in runs, in pixels.
+float textWidth(const juce::Font& font, const juce::String& text);
+
+// juce::Graphics::drawText with the context's current font, drawn in runs.
+void drawText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+              juce::Justification justification, bool useEllipsesIfTooBig);
+void drawText(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+              juce::Justification justification, bool useEllipsesIfTooBig);
+
+// juce::Graphics::drawFittedText with the context's current font, drawn in runs. A text
+// that needs its fallback is set on one line: squeezed down to the minimum horizontal scale
+// (the framework's default for 0), and cut with an ellipsis beyond that.
+void drawFittedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                    juce::Justification justification, int maximumNumberOfLines,
+                    float minimumHorizontalScale = 0.0f);
 
 namespace detail
 {

@@ -1,5 +1,6 @@
 #include "ui/kit/PresetBar.h"
 
+#include "ui/kit/BrevindorLookAndFeel.h"
 #include "ui/kit/BrevindorTheme.h"
 
 #include <algorithm>
@@ -91,6 +92,8 @@ PresetBar::PresetBar(PresetSource& presetSource) : source(presetSource)
 
 PresetBar::~PresetBar()
 {
+    // An open menu of this bar is drawn with its look, which goes with it.
+    dismissMenusDrawnWith(menuLook);
     stopTimer();
     source.onChange = nullptr;
     chooser.reset();
