@@ -205,4 +205,47 @@ TEST_F(EditorPainting, PaintsWithoutTheEmbeddedTypefacesToo)
     EXPECT_TRUE(isColour(image, 168, 447, BrevindorTheme::stepHighlight, 4));
 }
 
+TEST_F(EditorPainting, TheCachedStaticLayerGivesEveryPixelThatDrawingItDirectlyGives)
+{
+    // States that draw over and beside the static layer: a lit step, a hovered tab, a morph
+    // amount, an active modulation slot, and the learn outline around controls next to the
+    // lane and bottom-row captions, bright and dim.
+    const struct
+    {
+        const char* learnId;
+        int blinkTicks;
+    } states[] = {{"", 0}, {"seq_swing", 0}, {"seq_rate", 15}, {"seq_pitch_scale", 0}, {"out_width", 15}};
+
+    talvo::test::setReal(processor, "morph", 0.37f);
+    talvo::test::setReal(processor, "mod2_src", 3.0f);
+    editor->lastStep = 3;
+    editor->setHoveredSetTab(editor->setAButton.get());
+
+    for (const auto& state : states)
+    {
+        if (juce::String(state.learnId).isEmpty())
+            processor.ccMap.cancelLearn();
+        else
+            processor.ccMap.armLearn(state.learnId);
+        editor->learnBlinkTicks = state.blinkTicks;
+
+        for (float scale : {1.0f, 2.0f})
+        {
+            editor->cacheStaticLayer = false;
+            const auto direct = editor->createComponentSnapshot(editor->getLocalBounds(), true, scale);
+            editor->cacheStaticLayer = true;
+            const auto cached = editor->createComponentSnapshot(editor->getLocalBounds(), true, scale);
+            const auto cachedAgain = editor->createComponentSnapshot(editor->getLocalBounds(), true, scale);
+
+            int differing = 0;
+            for (int y = 0; y < direct.getHeight(); ++y)
+                for (int x = 0; x < direct.getWidth(); ++x)
+                    differing += (direct.getPixelAt(x, y) != cached.getPixelAt(x, y) ? 1 : 0) +
+                                 (direct.getPixelAt(x, y) != cachedAgain.getPixelAt(x, y) ? 1 : 0);
+            EXPECT_EQ(differing, 0) << state.learnId << " at " << scale << "x";
+            EXPECT_EQ(editor->staticLayer.getWidth(), juce::roundToInt(1200 * scale));
+        }
+    }
+}
+
 } // namespace

@@ -17,16 +17,10 @@ using Rect = juce::Rectangle<int>;
 // The style the step knobs are made with; their accent colour replaces its colour at once.
 constexpr int knobStyle = 3;
 
-constexpr int numModSlots = 4;
-constexpr int numSteps = 8;
-
-// The modulation slots and the step columns repeat at these distances.
-constexpr int modSlotPitch = 272;
-constexpr int stepColumnPitch = 133;
+using namespace editorGeometry;
 
 // Header components.
 const Rect presetBarBounds{300, 0, 884, 44};
-const Rect infoBarBounds{16, 50, 648, 34};
 const Rect tipsButtonBounds{1104, 50, 80, 34};
 const Rect morphFaderBounds{798, 54, 160, 26};
 
@@ -80,20 +74,10 @@ struct LaneSpec
 };
 
 const LaneSpec lanes[] = {
-    {&TE::stepPitchKnobs, "seq_pitch_", &BrevindorTheme::lanePitch, Format::bipolarPercent, 462},
-    {&TE::stepVelKnobs, "seq_vel_", &BrevindorTheme::laneVelocity, Format::percentOfRange, 548},
-    {&TE::stepPanKnobs, "seq_pan_", &BrevindorTheme::lanePan, Format::bipolarPercent, 634},
+    {&TE::stepPitchKnobs, "seq_pitch_", &BrevindorTheme::lanePitch, Format::bipolarPercent, pitchLaneTop},
+    {&TE::stepVelKnobs, "seq_vel_", &BrevindorTheme::laneVelocity, Format::percentOfRange, velocityLaneTop},
+    {&TE::stepPanKnobs, "seq_pan_", &BrevindorTheme::lanePan, Format::bipolarPercent, panLaneTop},
 };
-
-constexpr int stepKnobLeft = 142;
-constexpr int stepKnobSize = 80;
-
-// A modulation slot's three controls: source box, destination box, amount fader.
-constexpr int modSlotTop = 391;
-constexpr int modSlotHeight = 26;
-constexpr int modSourceLeft = 92, modSourceWidth = 88;
-constexpr int modDestLeft = 198, modDestWidth = 98;
-constexpr int modAmountLeft = 304, modAmountWidth = 52;
 
 } // namespace
 
@@ -235,7 +219,7 @@ void TalvoEditor::addStepKnob(std::vector<std::unique_ptr<StepKnob>>& lane, cons
 void TalvoEditor::resized()
 {
     // Fixed positions: the window cannot be resized, so its size is not consulted.
-    infoBar->setBounds(infoBarBounds);
+    infoBar->setBounds(editorArea::infoBar);
     tipsButton->setBounds(tipsButtonBounds);
     morphSlider->setBounds(morphFaderBounds);
     setAButton->setBounds(editorArea::setATab);
@@ -284,6 +268,9 @@ void TalvoEditor::resized()
     seqPitchScaleFader->setBounds(28, 518, 76, 18);
     seqVelScaleFader->setBounds(28, 604, 76, 18);
     seqPanSpreadFader->setBounds(28, 690, 76, 18);
+
+    // The static layer draws the bottom row's captions from these positions.
+    staticLayer = {};
 }
 
 } // namespace talvo::ui

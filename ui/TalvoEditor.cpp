@@ -18,9 +18,6 @@ namespace
 // Font sizes of the editor's own texts.
 constexpr float infoBarFontHeight = 14.0f;
 
-// The learn outline alternates between bright and dim every this many polls (half a second).
-constexpr int learnBlinkPolls = 15;
-
 // Smaller moves of the applied morph amount leave the markers as they are.
 constexpr float morphMarkerThreshold = 0.0005f;
 
@@ -176,7 +173,7 @@ void TalvoEditor::timerCallback()
     }
     else if (learnId.isNotEmpty())
     {
-        if (++learnBlinkTicks % learnBlinkPolls == 0)
+        if (++learnBlinkTicks % editorGeometry::learnBlinkPolls == 0)
             repaintControlOutline(learnId);
     }
 

@@ -19,6 +19,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "ui/EditorGeometry.h"
 #include "ui/InterfaceLanguage.h"
 #include "ui/KnobCell.h"
 #include "ui/RightClickable.h"
@@ -44,18 +45,6 @@ class TalvoAudioProcessor;
 
 namespace talvo::ui
 {
-
-// Areas of the window that both the poll and the painting refer to, in editor coordinates.
-namespace editorArea
-{
-// The step strip over the sequencer's knob columns: repainted when the current step changes.
-inline const juce::Rectangle<int> stepStrip{116, 436, 1064, 22};
-// The SET tabs, each framed by a ring that the painting draws.
-inline const juce::Rectangle<int> setATab{736, 54, 56, 26};
-inline const juce::Rectangle<int> setBTab{1030, 54, 56, 26};
-// The morph percentage text, between the morph fader and SET B.
-inline const juce::Rectangle<int> morphPercentage{960, 54, 44, 26};
-} // namespace editorArea
 
 // The editor's value text of a knob: the value as the knob's format code writes it (the range
 // matters to the percentage codes), without the unit, since the labels around the knobs carry
@@ -92,8 +81,17 @@ public:
     void mouseEnter(const juce::MouseEvent& event) override;
     void mouseExit(const juce::MouseEvent& event) override;
 
-    // EditorPainting.cpp.
+    // EditorPainting.cpp: the static layer (from a cache, unless switched off), then what
+    // changes with the editor's state.
     void paint(juce::Graphics& g) override;
+
+    // What the window draws that never changes: background, header, section frames and
+    // titles, the MORPH label, the lanes' and the bottom row's captions.
+    void paintStaticLayer(juce::Graphics& g) const;
+
+    // What the window draws from its state: the SET rings, the morph percentage, the
+    // modulation slot backgrounds, the step strip and the MIDI-learn outline.
+    void paintChangingLayer(juce::Graphics& g) const;
 
     // EditorLayout.cpp: places every component at its fixed rectangle.
     void resized() override;
@@ -242,6 +240,13 @@ public:
     juce::Component* hoveredSetTab = nullptr; // the SET tab under the mouse, or null
     juce::String lastLearnId;                 // the parameter armed for MIDI learn, as the poll saw it last
     int learnBlinkTicks = 0;                  // polls since the armed parameter last changed
+
+    // The static layer drawn once per scale: paint copies it from here while cacheStaticLayer
+    // is set, and draws it directly otherwise.
+    bool cacheStaticLayer = true;
+    juce::Image staticLayer;                         // at staticLayerScale device pixels per pixel
+    float staticLayerScale = 0.0f;                   // 0: not drawn yet
+    const juce::Drawable* staticLayerIcon = nullptr; // the header icon the cached layer shows
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TalvoEditor)
