@@ -1,8 +1,8 @@
 // Cost of repainting the whole editor window with the framework's software renderer, at 1x
-// and 2x: the window with its child components, and the editor's own drawing alone. Each
-// runs with the static layer copied from its cache (as the editor paints) and drawn
-// directly (as it painted before the cache), side by side in one run, since on a shared
-// machine only the ratios are stable.
+// and 2x: the window with its child components, and the editor's own drawing alone. Into an
+// image of the kind the framework makes for the window; the first paint at a scale, which
+// fills the editor's cache of its static drawing, is not timed. Compare builds side by side
+// with bench/compare.sh (for example against the commit before the cache).
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -22,15 +22,13 @@ enum class Part
 void repaint(benchmark::State& state, Part part)
 {
     const auto scale = static_cast<float>(state.range(0));
-    const bool cached = state.range(1) != 0;
 
     juce::ScopedJuceInitialiser_GUI framework;
     talvo::TalvoAudioProcessor processor;
     talvo::ui::TalvoEditor editor(processor);
-    editor.cacheStaticLayer = cached;
 
-    juce::Image image(juce::Image::ARGB, juce::roundToInt(1200.0f * scale), juce::roundToInt(750.0f * scale), true,
-                      juce::SoftwareImageType());
+    juce::Image image(editor.isOpaque() ? juce::Image::RGB : juce::Image::ARGB, juce::roundToInt(1200.0f * scale),
+                      juce::roundToInt(750.0f * scale), true, juce::SoftwareImageType());
     const auto paintOnce = [&]
     {
         juce::Graphics g(image);
@@ -40,27 +38,26 @@ void repaint(benchmark::State& state, Part part)
         else
             editor.paint(g);
     };
-    paintOnce(); // the cache is drawn on the first paint at a scale
+    paintOnce();
 
     for (auto _ : state)
     {
         paintOnce();
         benchmark::DoNotOptimize(image.getPixelAt(0, 0));
     }
-    state.SetLabel(juce::String(scale, 0).toStdString() + "x, " + (cached ? "cached" : "direct"));
 }
 
-void repaintWholeWindow(benchmark::State& state)
+void editorRepaintWholeWindow(benchmark::State& state)
 {
     repaint(state, Part::wholeWindow);
 }
 
-void repaintEditorOnly(benchmark::State& state)
+void editorRepaintOwnDrawing(benchmark::State& state)
 {
     repaint(state, Part::editorOnly);
 }
 
 } // namespace
 
-BENCHMARK(repaintWholeWindow)->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(repaintEditorOnly)->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(editorRepaintWholeWindow)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(editorRepaintOwnDrawing)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(1.0);

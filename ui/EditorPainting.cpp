@@ -124,7 +124,9 @@ void TalvoEditor::paint(juce::Graphics& g)
     {
         if (staticLayer.isNull() || staticLayerScale != scale || staticLayerIcon != headerIcon.get())
         {
-            staticLayer = juce::Image(juce::Image::ARGB, std::max(1, juce::roundToInt(std::ceil(getWidth() * scale))),
+            // Without an alpha channel, as the window's own image: the copy is then a plain one.
+            staticLayer = juce::Image(isOpaque() ? juce::Image::RGB : juce::Image::ARGB,
+                                      std::max(1, juce::roundToInt(std::ceil(getWidth() * scale))),
                                       std::max(1, juce::roundToInt(std::ceil(getHeight() * scale))), true);
             juce::Graphics layer(staticLayer);
             layer.addTransform(juce::AffineTransform::scale(scale));

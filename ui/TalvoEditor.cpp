@@ -40,6 +40,9 @@ TalvoEditor::TalvoEditor(TalvoAudioProcessor& owner)
     : juce::AudioProcessorEditor(owner), processorRef(owner), presetManager(owner.apvts, owner.morphState)
 {
     setResizable(false, false);
+    // The background covers every pixel: nothing behind the editor needs painting, and the
+    // window's image needs no alpha channel.
+    setOpaque(true);
 
     // Before anything that makes a font: every editor loads the typefaces anew.
     installThemeTypefaces();
