@@ -8,9 +8,10 @@
 // corrections (ramps at the triangle's corners, steps at the saw's and the square's edges).
 // Pitch is exponential in semitones around a base frequency, with linear frequency
 // modulation in hertz on top. The oscillator can be hard-synchronised to another one: the
-// reset lands at the exact fractional position of the master's wrap and its step is spread
-// over two samples. It also carries a sub oscillator one octave down, a sine or a
-// band-limited square, driven by a flip-flop that toggles at every wrap of the phase.
+// reset lands at the exact fractional position of the master's wrap, and its step and bend
+// are band-limited over the samples on either side like the waveform's own edges. It also
+// carries a sub oscillator one octave down, a sine or a band-limited square, driven by a
+// flip-flop that toggles at every wrap of the phase.
 // Plain value type: no allocation, no virtual calls; the per-sample functions are inline and
 // recompute the pitch factor and the phase increment only when their inputs change.
 struct Vco
@@ -50,6 +51,32 @@ struct Vco
     int subShape = 0;             // 0 sine, other values square
 
 private:
+    // A discontinuity of the waveform inside a sample: a step of height `step` and a change of
+    // slope of `bend` per cycle (the triangle's corners), with their band-limiting
+    // corrections for the sample before it and the sample after it, x the fraction of a
+    // sample from the discontinuity to the later sample.
+    struct Edge
+    {
+        float step, bend, inc;
+        float before(float x) const { return step * 0.5f * x * x + bend * inc * x * x * x / 6.0f; }
+        float after(float x) const
+        {
+            const float y = 1.0f - x;
+            return -step * 0.5f * y * y + bend * inc * y * y * y / 6.0f;
+        }
+    };
+
+    // The waveform without band-limiting, and its slope per cycle.
+    static float naiveWave(int shape, float t);
+    static float naiveSlope(int shape, float t);
+
+    // The discontinuity at the end of a cycle, and that of a reset to phase 0 from phase t.
+    static Edge wrapEdge(int shape, float inc) { return resetEdge(shape, 1.0f, inc); }
+    static Edge resetEdge(int shape, float t, float inc)
+    {
+        return {naiveWave(shape, 0.0f) - naiveWave(shape, t), naiveSlope(shape, 0.0f) - naiveSlope(shape, t), inc};
+    }
+
     float sampleRateF = 48000.0f;   // sampleRate in single precision
     float maxFrequency = 21600.0f;  // Hz, 0.45 x sampleRate
     float cachedPitch = 0.0f;       // semitones of cachedPitchFactor
@@ -139,6 +166,38 @@ inline float Vco::renderWave(int shape, float t, float dt)
     return correction + naive;
 }
 
+inline float Vco::naiveWave(int shape, float t)
+{
+    static constexpr float twoPi = 6.2831855f;
+    switch (shape)
+    {
+    case 3:
+        return std::sin(twoPi * t);
+    case 2:
+        return t < 0.5f ? 1.0f : -1.0f;
+    case 1:
+        return 2.0f * t - 1.0f;
+    default:
+        return t < 0.5f ? 4.0f * t - 1.0f : 3.0f - 4.0f * t;
+    }
+}
+
+inline float Vco::naiveSlope(int shape, float t)
+{
+    static constexpr float twoPi = 6.2831855f;
+    switch (shape)
+    {
+    case 3:
+        return twoPi * std::cos(twoPi * t);
+    case 2:
+        return 0.0f;
+    case 1:
+        return 2.0f;
+    default:
+        return t < 0.5f ? 4.0f : -4.0f;
+    }
+}
+
 inline void Vco::updateSub(float dt)
 {
     static constexpr float twoPi = 6.2831855f;
@@ -196,16 +255,36 @@ inline float Vco::render(float pitchSemitones, float fmHz, bool syncEnabled, boo
 
     if (syncEnabled && masterWrapped)
     {
-        const float newPhase = inc * masterFraction;
-        const float vNew = renderWave(waveform, newPhase, inc);
-        const float vOld = renderWave(waveform, phase, inc);
-        phase = newPhase;
-        const float d = vNew - vOld;
-        const float u = masterFraction - 1.0f;
-        syncResidual = (u * 0.5f * u + u + 0.5f) * d + syncResidual;
+        // The master wraps between this sample and the next, masterFraction of a sample before
+        // the next one. This sample still belongs to the old cycle; the reset is an edge like
+        // the waveform's own (a step h: h x^2 / 2 on this sample, -h (1 - x)^2 / 2 on the
+        // next, x = masterFraction), and the phase restarts where the next sample finds it.
+        const float x = masterFraction;
+        float v = renderWave(waveform, phase, inc) + syncResidual;
         if constexpr (withSub)
             updateSub(inc);
-        return (masterFraction - masterFraction * 0.5f * masterFraction - 0.5f) * d + vNew;
+
+        // Where the old cycle stands at the reset, and whether its own wrap comes before it.
+        float atReset = phase + inc * (1.0f - x);
+        const bool ownWrapFirst = atReset >= 1.0f;
+        if (ownWrapFirst)
+            atReset -= 1.0f;
+        const bool ownWrapInSample = phase > 1.0f - inc;       // as renderWave decides it
+        const float ownFraction = (phase - 1.0f) / inc + 1.0f; // from the own wrap to the next sample
+
+        // renderWave has band-limited an own wrap within this sample as if it came; after the
+        // reset it never does. At the next sample, renderWave takes the new phase for one just
+        // past an own wrap at the reset: that correction is swapped for the reset's own, plus
+        // the second half of an own wrap that did come first.
+        const Edge own = wrapEdge(waveform, inc);
+        const Edge reset = resetEdge(waveform, atReset, inc);
+        if (ownWrapInSample && !ownWrapFirst)
+            v -= own.before(ownFraction);
+        v += reset.before(x);
+        syncResidual = reset.after(x) - own.after(x) + (ownWrapFirst ? own.after(ownFraction) : 0.0f);
+
+        phase = inc * x;
+        return v;
     }
 
     const float residual = syncResidual;

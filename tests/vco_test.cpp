@@ -98,25 +98,35 @@ std::vector<double> powerSpectrum(const std::vector<float>& signal)
     return power;
 }
 
+// What the folded energy is measured against: the fundamental alone, or every harmonic below
+// 20 kHz (for a wave whose fundamental is not its strongest partial, such as a synced one).
+enum class FoldedReference
+{
+    fundamental,
+    harmonics
+};
+
 // Energy below 20 kHz that is neither DC nor a harmonic of f0 (that is, folded back from
-// above half the rate), in dB relative to the fundamental.
-double foldedEnergyDb(const std::vector<float>& signal, double f0, double rate)
+// above half the rate), in dB relative to the reference.
+double foldedEnergyDb(const std::vector<float>& signal, double f0, double rate,
+                      FoldedReference reference = FoldedReference::fundamental)
 {
     const auto power = powerSpectrum(signal);
     const double binHz = rate / (double)signal.size();
     const double halfWidth = 8.0; // bins around each harmonic: the window's main lobe and more
-    double fundamental = 0.0, folded = 0.0;
+    double harmonics = 0.0, folded = 0.0;
     for (std::size_t bin = 0; (double)bin * binHz < 20000.0; ++bin)
     {
         const double hz = (double)bin * binHz;
         const double harmonic = std::round(hz / f0);
         const bool nearHarmonic = std::abs(hz - harmonic * f0) <= halfWidth * binHz;
-        if (harmonic == 1.0 && nearHarmonic)
-            fundamental += power[bin];
+        const bool counted = reference == FoldedReference::fundamental ? harmonic == 1.0 : harmonic >= 1.0;
+        if (nearHarmonic && counted)
+            harmonics += power[bin];
         else if (!nearHarmonic)
             folded += power[bin];
     }
-    return 10.0 * std::log10(folded / fundamental);
+    return 10.0 * std::log10(folded / harmonics);
 }
 
 class VcoAtEngineRate : public ::testing::TestWithParam<double>
@@ -247,39 +257,61 @@ TEST_P(VcoAtEngineRate, ReportsItsWrapAndTheFractionOfTheSampleSinceIt)
     EXPECT_FALSE(vco.flipFlop);
 }
 
-TEST_P(VcoAtEngineRate, HardSyncRestartsAtTheMastersWrapAndSpreadsTheStepOverTwoSamples)
+TEST_P(VcoAtEngineRate, HardSyncAtExactlyTwiceTheMastersFrequencyChangesNothing)
 {
+    // A slave at exactly twice the master's frequency is back at phase 0 whenever the master
+    // wraps, so a reset that lands where the master wraps leaves its wave as it was. The
+    // synced slave is compared with the same oscillator running free; over a few thousand
+    // samples the two float phases drift apart by rounding alone, which the saw's and the
+    // square's steps turn into differences of up to about 0.01.
     struct Case
     {
         int waveform;
-        float masterFraction;
+        float tolerance;
     };
-    const Case cases[] = {{saw, 0.5f}, {saw, 0.1f}, {square, 0.5f}, {square, 0.9f}, {triangle, 0.3f}, {sine, 0.5f}};
-    for (const auto& c : cases)
+    const Case cases[] = {{sine, 1.0e-3f}, {triangle, 1.0e-3f}, {saw, 0.05f}, {square, 0.05f}};
+    for (const float masterHz : {440.0f, 1234.5f})
+        for (const auto& c : cases)
+        {
+            Vco master = preparedVco(rate(), saw, masterHz);
+            Vco synced = preparedVco(rate(), c.waveform, 2.0f * masterHz);
+            Vco freeRunning = preparedVco(rate(), c.waveform, 2.0f * masterHz);
+            float largest = 0.0f;
+            for (int i = 0; i < 4000; ++i)
+            {
+                bool masterWrapped = false, wrapped = false;
+                float masterFraction = 0.0f, fraction = 0.0f;
+                master.process(0.0f, 0.0f, false, false, 0.0f, masterWrapped, masterFraction);
+                const float s = synced.process(0.0f, 0.0f, true, masterWrapped, masterFraction, wrapped, fraction);
+                largest = std::max(largest, std::abs(s - step(freeRunning)));
+            }
+            EXPECT_LT(largest, c.tolerance) << "waveform " << c.waveform << ", master " << masterHz << " Hz";
+        }
+}
+
+TEST_P(VcoAtEngineRate, HardSyncedWavesFoldLittleEnergyBelow20kHz)
+{
+    // A slave synced to a master repeats with the master's period: everything below 20 kHz
+    // off the master's harmonics is folded back from above half the rate, here measured
+    // against the harmonics below 20 kHz. A reset placed a sample early with its correction
+    // on the wrong side folds about -30 to -45 dB.
+    const float masterHz = 1234.5f, slaveHz = 3210.7f;
+    const std::size_t n = 65536;
+    for (const int waveform : {triangle, saw, square, sine})
     {
-        Vco vco = preparedVco(rate(), c.waveform, 997.0f);
-        vco.phase = 0.6f;
-        const float inc = 997.0f / static_cast<float>(rate());
-        const float newPhase = inc * c.masterFraction;
-        const float vNew = Vco::renderWave(c.waveform, newPhase, inc);
-        const float vOld = Vco::renderWave(c.waveform, 0.6f, inc);
-        const float d = vNew - vOld;
-        const float before = 0.5f * (1.0f - c.masterFraction) * (1.0f - c.masterFraction);
-        const float after = 0.5f * c.masterFraction * c.masterFraction;
-
-        bool wrapped = true;
-        float fraction = -1.0f;
-        const float synced = vco.process(0.0f, 0.0f, true, true, c.masterFraction, wrapped, fraction);
-        EXPECT_NEAR(synced, vNew - before * d, 1.0e-6f) << c.waveform << " at " << c.masterFraction;
-        EXPECT_FALSE(wrapped);
-        EXPECT_EQ(fraction, 0.0f);
-        EXPECT_FLOAT_EQ(vco.phase, newPhase);
-        EXPECT_TRUE(vco.flipFlop) << "a synced sample does not toggle the sub";
-
-        const float next = step(vco);
-        EXPECT_NEAR(next, Vco::renderWave(c.waveform, newPhase, inc) + after * d, 1.0e-6f)
-            << c.waveform << " at " << c.masterFraction;
-        EXPECT_EQ(vco.syncResidual, 0.0f);
+        Vco master = preparedVco(rate(), saw, masterHz);
+        Vco slave = preparedVco(rate(), waveform, slaveHz);
+        std::vector<float> out;
+        for (std::size_t i = 0; i < n + 1000; ++i)
+        {
+            bool masterWrapped = false, wrapped = false;
+            float masterFraction = 0.0f, fraction = 0.0f;
+            master.process(0.0f, 0.0f, false, false, 0.0f, masterWrapped, masterFraction);
+            const float s = slave.process(0.0f, 0.0f, true, masterWrapped, masterFraction, wrapped, fraction);
+            if (i >= 1000) // past the first, unsettled cycles
+                out.push_back(s);
+        }
+        EXPECT_LT(foldedEnergyDb(out, masterHz, rate(), FoldedReference::harmonics), -60.0) << "waveform " << waveform;
     }
 }
 
