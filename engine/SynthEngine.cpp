@@ -106,7 +106,7 @@ void SynthEngine::prepare(double newSampleRate, int maximumBlockSize)
 
     workBuffer.setSize(1, largestChunk);
     panModulationTrack.assign(static_cast<size_t>(std::max(maximumBlockSize, 0)), 0.0f);
-    panChanges.clear();
+    panChanges.prepare(maximumBlockSize);
 
     const double oversampledRate = sampleRate * oversamplingFactor;
     vco1.prepare(oversampledRate);

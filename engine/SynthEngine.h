@@ -143,8 +143,10 @@ private:
     using Value = const std::atomic<float>*;
 
     // The pan changes of the current chunk's triggers, applied by the output chain at their
-    // host samples. A fixed array: it never allocates, and changes beyond its capacity (more
-    // triggers in one chunk than any host delivers) are dropped.
+    // host samples. Only the latest change of a host sample is kept: the triggers of one sample
+    // all see the same amplifier level, so the last one decides where the pan goes. A chunk
+    // therefore never holds more changes than samples, and prepare sizes the list for the
+    // largest chunk: no change is ever dropped, and the audio thread never allocates.
     class PanChangeList
     {
     public:
@@ -155,18 +157,24 @@ private:
             float vcaLevel;
         };
 
+        void prepare(int maximumChunk)
+        {
+            changes.assign(static_cast<size_t>(std::max(maximumChunk, 0)), Change {});
+            count = 0;
+        }
         void clear() { count = 0; }
         void push(int sampleOffset, float target, float vcaLevel)
         {
-            if (count < capacity)
+            if (count > 0 && changes[static_cast<size_t>(count - 1)].sampleOffset == sampleOffset)
+                changes[static_cast<size_t>(count - 1)] = { sampleOffset, target, vcaLevel };
+            else if (count < static_cast<int>(changes.size()))
                 changes[static_cast<size_t>(count++)] = { sampleOffset, target, vcaLevel };
         }
         int size() const { return count; }
         const Change& operator[](int i) const { return changes[static_cast<size_t>(i)]; }
 
     private:
-        static constexpr int capacity = 512;
-        std::array<Change, capacity> changes {};
+        std::vector<Change> changes;
         int count = 0;
     };
 

@@ -170,6 +170,26 @@ TEST_F(EngineRender, AMonoOutputReceivesTheVoiceWithoutPan)
         EXPECT_NEAR(stereo.left[i], mono.left[i] * std::cos(juce::MathConstants<float>::pi / 4.0f), 1.0e-6f);
 }
 
+TEST_F(EngineRender, HundredsOfNotesInOneBlockLeaveThePanWhereTheLastStepSays)
+{
+    // 601 note-ons in one block of 4096, each moving the sequencer one step on: the last
+    // lands on step 2, panned to +0.9, after 600 changes that alternate between -0.9 and +0.9.
+    // After the last change has glided home, the equal-power law gives right / left =
+    // tan((0.9 + 1) pi / 4).
+    prepare(4096);
+    for (int step = 1; step <= 8; ++step)
+        setReal(processor, ("seq_pan_" + std::to_string(step)).c_str(), step % 2 == 0 ? 0.9f : -0.9f);
+    std::vector<TimedMessage> notes;
+    for (long n = 0; n < 601; ++n)
+        notes.push_back({ 6 * n, noteOn(60) });
+    const auto out = render(processor, 3 * 4096, notes, fixedBlocks(4096));
+
+    const std::vector<float> left(out.left.begin() + 4096, out.left.end());
+    const std::vector<float> right(out.right.begin() + 4096, out.right.end());
+    ASSERT_GT(rms(left), 1.0e-4);
+    EXPECT_NEAR(rms(right) / rms(left), std::tan(1.9 * M_PI / 4.0), 0.01 * std::tan(1.9 * M_PI / 4.0));
+}
+
 // The sequencer's hits, found as onsets after silence.
 std::vector<long> hits(const std::vector<float>& x, float threshold = 1.0e-3f, long quietGap = 1000)
 {
