@@ -138,6 +138,52 @@ TEST_F(HostLoad, StateSavedFromOneInstanceRestoresIntoAFreshOne)
 }
 
 
+TEST_F(HostLoad, AfterARestoreTheHostReadsEverySwitchAtExactlyItsRestoredValue)
+{
+    auto source = load();
+    auto instance = load();
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(instance, nullptr);
+
+    const auto named = [](juce::AudioPluginInstance& plugin, const juce::String& name) -> juce::AudioProcessorParameter*
+    {
+        for (auto* param : plugin.getParameters())
+            if (param->getName(100) == name)
+                return param;
+        return nullptr;
+    };
+
+    // A host that set a switch to a raw normalised value (what randomising hosts do) must read
+    // exactly 0 or 1 once a state has been restored, whatever it set before.
+    struct Case
+    {
+        const char* name;
+        float saved;   // the switch in the saved state
+        float before;  // the raw value the host set before the restore
+    };
+    const Case cases[] = {
+        { "Seq Run", 0.0f, 0.00687697f },     // off in the state, off before
+        { "VCO2 Seq Enable", 1.0f, 0.710222f }, // on in both
+        { "VCO1 Seq Enable", 0.0f, 0.71f },     // on before, off in the state
+        { "VCO Hard Sync", 1.0f, 0.3f },        // off before, on in the state
+    };
+    for (const auto& c : cases)
+    {
+        auto* param = named(*source, c.name);
+        ASSERT_NE(param, nullptr) << c.name;
+        param->setValueNotifyingHost(c.saved);
+    }
+    juce::MemoryBlock state;
+    source->getStateInformation(state);
+
+    for (const auto& c : cases)
+        named(*instance, c.name)->setValueNotifyingHost(c.before);
+    instance->setStateInformation(state.getData(), (int)state.getSize());
+
+    for (const auto& c : cases)
+        EXPECT_EQ(named(*instance, c.name)->getValue(), c.saved) << c.name;
+}
+
 TEST_F(HostLoad, AStateWithSnapshotsRestoresIntoAFreshInstanceAndRendersTheSame)
 {
     auto first = load();
