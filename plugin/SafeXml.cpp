@@ -290,12 +290,17 @@ std::unique_ptr<juce::XmlElement> parseUtf8Document(const char* bytes, size_t nu
 
 juce::ValueTree toValueTree(const juce::XmlElement& element)
 {
+    // The framework's own conversion of the attributes, in one pass over them (reading them
+    // one by one by index would walk the list from its start every time).
+    juce::NamedValueSet attributes;
+    attributes.setFromXmlAttributes(element);
+
     juce::ValueTree tree(element.getTagName());
-    for (int i = 0; i < element.getNumAttributes(); ++i)
+    for (int i = 0; i < attributes.size(); ++i)
     {
-        const juce::Identifier name(element.getAttributeName(i));
+        const auto name = attributes.getName(i);
         if (!tree.hasProperty(name))
-            tree.setProperty(name, element.getAttributeValue(i), nullptr);
+            tree.setProperty(name, attributes.getValueAt(i), nullptr);
     }
 
     for (const auto* child : element.getChildIterator())
