@@ -83,8 +83,8 @@ bool holds(const Coverage& coverage, juce::juce_wchar character)
 
 // The framework's font loader trusts its input: data that its font engine cannot open
 // crashes it. Only data with a font's signature that the engine opens with a character map
-// and a family name is handed on. Gives the characters the font maps, or nothing for data
-// that is no readable font.
+// and a family name is handed on. Gives the characters the font maps (none where the
+// platform's font engine is not at hand here), or nothing for data that is no readable font.
 std::optional<CharacterSet> readFontCharacters(const void* data, std::size_t size)
 {
     constexpr std::size_t headerSize = 12; // signature, table count and search hints
@@ -121,7 +121,7 @@ std::optional<CharacterSet> readFontCharacters(const void* data, std::size_t siz
     FT_Done_FreeType(library);
     return characters;
 #else
-    return std::nullopt;
+    return CharacterSet{};
 #endif
 }
 
@@ -195,8 +195,8 @@ void installTypeface(juce::Typeface::Ptr& holder, const void* data, std::size_t 
 
     auto characters = readFontCharacters(data, sizeInBytes);
     holder = characters.has_value() ? juce::Typeface::createSystemTypefaceFor(data, sizeInBytes) : nullptr;
-    if (holder == nullptr)
-        return;
+    if (holder == nullptr || characters->empty())
+        return; // a typeface whose characters are unknown draws everything itself
 
     auto& list = coverages();
     list.erase(std::remove_if(list.begin(), list.end(),
