@@ -72,7 +72,8 @@ public:
     explicit TalvoEditor(TalvoAudioProcessor& owner);
 
     // Cancels a MIDI learn this editor armed before anything else goes, so no controller
-    // message completes it once the window is closed, and closes any popup menu still open.
+    // message completes it once the window is closed, and closes the popup menus this editor
+    // opened that are still open (menus of other editors stay open).
     ~TalvoEditor() override;
 
     // The editor listens to the mouse of every nested child: entering a control (or any part
