@@ -76,7 +76,7 @@ void MorphState::attach(juce::AudioProcessorValueTreeState& tree)
 
 void MorphState::detach()
 {
-    // The listener goes first, so nothing can post another update once the pending one is
+    // The listener goes first, so nothing can mark another blend once the pending one is
     // dropped.
     if (morphParam != nullptr)
         morphParam->removeListener(this);
@@ -158,7 +158,7 @@ void MorphState::fromValueTree(const juce::ValueTree& tree)
     if (morphParam != nullptr)
         morphParam->setValueNotifyingHost(morphParam->convertTo0to1(amount));
 
-    // The write above posted a blend; the values just restored are to stay.
+    // The write above marked a blend; the values just restored are to stay.
     cancelPendingUpdate();
 }
 
@@ -166,12 +166,23 @@ void MorphState::parameterValueChanged(int, float newValue)
 {
     if (morphParam != nullptr)
         pendingMorph.store(morphParam->convertFrom0to1(newValue), std::memory_order_relaxed);
-    triggerAsyncUpdate();
+    // Released after the amount, so the blend that takes the flag reads this amount or a later one.
+    updatePending.store(true, std::memory_order_release);
 }
 
 void MorphState::parameterGestureChanged(int, bool) {}
 
-void MorphState::handleAsyncUpdate()
+void MorphState::handleUpdateNowIfNeeded()
+{
+    if (updatePending.exchange(false, std::memory_order_acquire))
+        blend();
+}
+
+void MorphState::cancelPendingUpdate() { updatePending.store(false, std::memory_order_relaxed); }
+
+bool MorphState::isUpdatePending() const { return updatePending.load(std::memory_order_relaxed); }
+
+void MorphState::blend()
 {
     const float t = clampAmount(pendingMorph.load(std::memory_order_relaxed));
     amount = t;

@@ -20,6 +20,10 @@ void lockMessageThread(std::optional<juce::MessageManagerLock>& lock)
         lock.emplace();
 }
 
+// How often the message thread looks for a blend that a change of "morph" left pending: short
+// enough that the sound follows the morph fader or the host's automation without a felt delay.
+constexpr int morphBlendIntervalMs = 10;
+
 } // namespace
 
 TalvoAudioProcessor::TalvoAudioProcessor()
@@ -28,6 +32,9 @@ TalvoAudioProcessor::TalvoAudioProcessor()
 {
     engine.setParameterState(&apvts);
     morphState.attach(apvts);
+    // Without a message manager there is no message thread to run a blend on.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        morphBlendTimer.startTimer(morphBlendIntervalMs);
     apvts.state.addListener(this);
     ccMap.init(*this);
     ccMap.load();
@@ -35,9 +42,10 @@ TalvoAudioProcessor::TalvoAudioProcessor()
 
 TalvoAudioProcessor::~TalvoAudioProcessor()
 {
-    // Nothing of the message thread (a blend, the parameter tree's timer, a posted update)
+    // Nothing of the message thread (a blend, the parameter tree's timer, the blend timer)
     // may run while the members are destroyed; on the message thread itself the lock is free.
     lockMessageThread(destructionLock);
+    morphBlendTimer.stopTimer();
     apvts.state.removeListener(this);
     morphState.detach();
 }

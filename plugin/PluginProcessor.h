@@ -61,6 +61,20 @@ public:
     MorphState morphState;
 
 private:
+    // Runs the morph state's pending blend on the message thread shortly after "morph" changed,
+    // whichever thread changed it.
+    class MorphBlendTimer : public juce::Timer
+    {
+    public:
+        explicit MorphBlendTimer(MorphState& state) : morph(state) {}
+        void timerCallback() override { morph.handleUpdateNowIfNeeded(); }
+
+    private:
+        MorphState& morph;
+    };
+
+    MorphBlendTimer morphBlendTimer { morphState };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TalvoAudioProcessor)
 };
 

@@ -1,13 +1,22 @@
 // Snapshots A and B and the blend between them, driven through the processor's own morph
-// state on the message thread (the test's main thread). The blend is posted by a change of
-// "morph" and runs when the pending update is dispatched.
+// state on the message thread (the test's main thread). A change of "morph" leaves the blend
+// pending; the processor's timer runs it on the message thread, and the tests run it at once
+// with handleUpdateNowIfNeeded.
 
 #include <gtest/gtest.h>
 
 #include "plugin/PluginProcessor.h"
 #include "tests/support/ParameterAccess.h"
 
+#include <chrono>
 #include <thread>
+
+namespace juce
+{
+// The framework's dispatch of one message on Linux (its dispatch loop cannot be restarted
+// once stopped, so the tests dispatch message by message).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -172,13 +181,20 @@ TEST(MorphState, AChangeOfMorphOnAnotherThreadBlendsLaterOnTheMessageThread)
     setReal(processor, "out_gain", 12.0f);
     processor.morphState.captureB();
 
-    // As host automation does from the audio thread: the listener only posts the update.
+    // As host automation does from the audio thread: the listener only marks the blend.
     std::thread automation([&] { setReal(processor, "morph", 0.25f); });
     automation.join();
     EXPECT_FLOAT_EQ(real(processor, "out_gain"), 12.0f);
     EXPECT_EQ(processor.morphState.amount, 0.0f);
+    EXPECT_TRUE(processor.morphState.isUpdatePending());
 
-    processor.morphState.handleUpdateNowIfNeeded();
+    // Nobody asks for the blend: the processor's timer runs it once the message thread does.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (processor.morphState.isUpdatePending() && std::chrono::steady_clock::now() < giveUp)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    EXPECT_FALSE(processor.morphState.isUpdatePending());
     EXPECT_NEAR(real(processor, "out_gain"), -6.0f, 1e-4f);
     EXPECT_FLOAT_EQ(processor.morphState.amount, 0.25f);
 }

@@ -384,7 +384,7 @@ void PresetManager::applyUserPreset(const juce::File& file)
         return;
 
     // A file is not allowed to move "morph": write the amount back and drop the blend that
-    // the writes posted, so the values just loaded stay.
+    // the writes left pending, so the values just loaded stay.
     const float morphBefore = getMorphValue();
     talvo::replaceParameterState(*apvts, talvo::xml::toValueTree(*element));
     setMorphValue(morphBefore);
