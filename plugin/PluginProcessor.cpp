@@ -115,6 +115,8 @@ void TalvoAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     std::optional<juce::MessageManagerLock> lock;
     lockMessageThread(lock);
+    // A blend still pending from a change of "morph" belongs to the state being saved.
+    morphState.handleUpdateNowIfNeeded();
     writeSavedState(apvts, morphState, destData);
 }
 
