@@ -32,10 +32,15 @@ void SynthEngine::setParameterState(juce::AudioProcessorValueTreeState* state)
 {
     parameterState = state;
     values = {};
+    boundParameterIds.clearQuick();
     if (state == nullptr)
         return;
 
-    auto find = [state](const juce::String& id) -> Value { return state->getRawParameterValue(id); };
+    auto find = [this, state](const juce::String& id) -> Value
+    {
+        boundParameterIds.add(id);
+        return state->getRawParameterValue(id);
+    };
 
     values.vco1Freq = find("vco1_freq");
     values.vco1EgAmt = find("vco1_eg_amt");

@@ -43,6 +43,10 @@ public:
     // Stores the processor's parameter tree (never owned) and looks its parameters up once.
     void setParameterState(juce::AudioProcessorValueTreeState* state);
 
+    // The identifiers looked up by setParameterState, in lookup order. One that the tree does
+    // not know gives no value, and the engine keeps its own default for it.
+    const juce::StringArray& getBoundParameterIds() const { return boundParameterIds; }
+
     // Sizes buffers and units for the host's rate and largest block, measures the
     // decimator's delay and resets the run-time state.
     void prepare(double newSampleRate, int maximumBlockSize);
@@ -226,6 +230,7 @@ private:
     };
 
     ParameterValues values;
+    juce::StringArray boundParameterIds;
 
     // The matrix's offset for one destination of the current host sample.
     float modulation(ModMatrix::Destination destination) const

@@ -220,6 +220,14 @@ juce::String tipTextFor(const juce::String& parameterId, UiLanguage language)
     return {};
 }
 
+std::vector<juce::String> fixedHelpTextIds()
+{
+    std::vector<juce::String> ids;
+    for (const auto& entry : fixedTexts)
+        ids.emplace_back(entry.identifier);
+    return ids;
+}
+
 juce::String displayNameFor(const juce::String& parameterId)
 {
     const auto separator = text(" — ");

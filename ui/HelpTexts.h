@@ -4,6 +4,8 @@
 
 #include "ui/InterfaceLanguage.h"
 
+#include <vector>
+
 namespace talvo::ui
 {
 
@@ -20,6 +22,10 @@ juce::String tipTextFor(const juce::String& parameterId);
 
 // The same in a given language.
 juce::String tipTextFor(const juce::String& parameterId, UiLanguage language);
+
+// The identifiers with a help text of their own; the modulation slots and the step lanes
+// have theirs by rule.
+std::vector<juce::String> fixedHelpTextIds();
 
 // The display name that heads a parameter's help text (the text before the first separator),
 // or the identifier itself when it has no help text.
