@@ -6,9 +6,11 @@
 
 #include "plugin/PluginProcessor.h"
 
+#include <atomic>
 #include <memory>
 #include <random>
 #include <set>
+#include <thread>
 
 namespace
 {
@@ -302,6 +304,42 @@ TEST_F(CcMap, RandomTextNeverBreaksTheOneControllerPerParameterRule)
         map.fromString(written);
         EXPECT_EQ(map.toString(), written) << text;
     }
+}
+
+// Clearing a parameter's binding on the message thread while the audio thread completes a learn
+// into the same controller: the learn always stays. Each round starts both at once; the message
+// thread waits a little longer each round, so over the rounds the two meet at every point of
+// the audio thread's work.
+TEST_F(CcMap, ClearingABindingNeverErasesALearnCompletedIntoTheSameControllerAtTheSameMoment)
+{
+    auto* reso = parameter("vcf_reso");
+    const auto learnMessage = buffer({ Bytes{ 0xb0, 5, 100 } });
+
+    constexpr int rounds = 90000;
+    std::atomic<int> round{ -1 }, audioDone{ -1 };
+    std::thread audio([&] {
+        for (int r = 0; r < rounds; ++r)
+        {
+            while (round.load() < r) {}
+            map.processMidi(learnMessage);
+            audioDone.store(r);
+        }
+    });
+
+    int lost = 0;
+    for (int r = 0; r < rounds; ++r)
+    {
+        map.fromString("5:vcf_cutoff");
+        map.armLearn("vcf_reso");
+        const int pause = r % 3000;
+        round.store(r);
+        for (volatile int i = 0; i < pause; ++i) {}
+        map.clearParameter("vcf_cutoff");
+        while (audioDone.load() < r) {}
+        lost += map.parameterForController(5) != reso ? 1 : 0;
+    }
+    audio.join();
+    EXPECT_EQ(lost, 0) << "learns erased out of " << rounds;
 }
 
 TEST_F(CcMap, TheProcessorAppliesTheMapBeforeTheEngineAndPassesEveryMessageOn)
