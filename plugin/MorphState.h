@@ -78,6 +78,7 @@ public:
     // Drops a pending blend, so values just written by a restore or a preset load stay.
     void cancelPendingUpdate();
 
+    // Whether a change of "morph" left a blend that has not run yet.
     bool isUpdatePending() const;
 
 private:
