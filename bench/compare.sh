@@ -54,7 +54,7 @@ awk -F, -v commit="$commit" '
     {
         key = $2; sub(/\/min_time:.*/, "", key)
         t = $3 + 0
-        if (!((($1, key)) in best) || t < best[$1, key]) best[$1, key] = t
+        if (!(($1, key) in best) || t < best[$1, key]) best[$1, key] = t
         unit[key] = $4
         if (!(key in seen)) { seen[key] = 1; order[++n] = key }
     }
@@ -70,7 +70,7 @@ awk -F, -v commit="$commit" '
             k = order[i]
             if (k !~ /^renderIdle/) continue
             b = k; sub(/^renderIdle/, "renderBusyPatch", b)
-            if (!((("before", b)) in best)) continue
+            if (!(("before", b) in best)) continue
             printf "%-36s %14.2f %14.2f\n", k, best["before", k] / best["before", b], best["current", k] / best["current", b]
         }
     }' "$results"

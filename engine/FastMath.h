@@ -42,16 +42,35 @@ inline float fastTan(float x) noexcept
     return x * p / q;
 }
 
+// tan(x) / (1 + tan(x)), the ladder filter's stage gain, for x from 0 to 1.5 (beyond: the
+// value at 1.5): the same rational as fastTan, x P / (Q + x P), with a single division.
+inline float fastTanGain(float x) noexcept
+{
+    static constexpr float limit = 1.5f;
+    static constexpr float p0 = 1.0000000f, p1 = -0.11209887f, p2 = 1.1284014e-3f;
+    static constexpr float q1 = -0.44543164f, q2 = 0.016270943f;
+
+    x = x < -limit ? -limit : (x > limit ? limit : x);
+    const float t = x * x;
+    const float xp = x * ((p2 * t + p1) * t + p0);
+    const float q = (q2 * t + q1) * t + 1.0f;
+    return xp / (q + xp);
+}
+
 // The functions the voice's units take: the fast approximations above...
 struct ApproximateMath
 {
     static float tanh(float x) noexcept { return fastTanh(x); }
-    static float tan(float x) noexcept { return fastTan(x); }
+    static float tanGain(float x) noexcept { return fastTanGain(x); }
 };
 
 // ...or the C library's, to render the same voice with them for comparison.
 struct LibraryMath
 {
     static float tanh(float x) noexcept { return std::tanh(x); }
-    static float tan(float x) noexcept { return std::tan(x); }
+    static float tanGain(float x) noexcept
+    {
+        const float g = std::tan(x);
+        return g / (1.0f + g);
+    }
 };

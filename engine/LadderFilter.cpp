@@ -5,6 +5,7 @@ void LadderFilter::prepare(double newSampleRate)
     sampleRate = newSampleRate;
     sampleRateF = static_cast<float>(sampleRate);
     maxCutoff = 0.45f * sampleRateF;
+    piOverRate = 3.1415927f / sampleRateF;
     reset(); // also recomputes the gain, which depends on the rate
 }
 

@@ -75,6 +75,7 @@ private:
 
     float sampleRateF = 48000.0f;       // sampleRate in single precision
     float maxCutoff = 21600.0f;         // Hz, 0.45 x sampleRate
+    float piOverRate = 3.1415927f / 48000.0f; // pi / sampleRate: fc x piOverRate is the tan's argument
     float cachedModulation = notCached; // cutoffModulation of cachedOctaveFactor
     float cachedOctaveFactor = 1.0f;    // 2^(cachedModulation x 6)
     float cachedCutoff = notCached;     // Hz, the clamped cutoff of cachedGain
@@ -97,8 +98,6 @@ inline float LadderFilter::process(float input, float cutoffModulation)
 template <class Math>
 inline float LadderFilter::stageGain(float cutoffModulation)
 {
-    static constexpr float pi = 3.1415927f;
-
     if (cutoffModulation != cachedModulation)
     {
         cachedModulation = cutoffModulation;
@@ -108,8 +107,7 @@ inline float LadderFilter::stageGain(float cutoffModulation)
     if (fc != cachedCutoff)
     {
         cachedCutoff = fc;
-        const float g = Math::tan(fc * pi / sampleRateF);
-        cachedGain = g / (1.0f + g);
+        cachedGain = Math::tanGain(fc * piOverRate);
         cachedGainExact = std::is_same_v<Math, LibraryMath>;
     }
     else if (!cachedGainExact)
@@ -117,8 +115,7 @@ inline float LadderFilter::stageGain(float cutoffModulation)
         // A cutoff that holds takes the C library's tan from its second sample on: a
         // self-oscillating filter turns an error of its stage gain into a drift of its phase
         // that grows for as long as the cutoff holds. A moving cutoff takes the approximation.
-        const float g = LibraryMath::tan(fc * pi / sampleRateF);
-        cachedGain = g / (1.0f + g);
+        cachedGain = LibraryMath::tanGain(fc * piOverRate);
         cachedGainExact = true;
     }
     return cachedGain;
@@ -143,24 +140,27 @@ inline float LadderFilter::processWithGain(float input, float G)
     const float k = cachedFeedback;
     const float u = cachedDriveGain * input;
 
-    // The four stages for a feedback signal v: each is a pure function of v and its state.
-    float y1 = 0.0f, y2 = 0.0f, y3 = 0.0f, y4 = 0.0f;
-    const auto stages = [&](float v)
-    {
-        y1 = (v - s1) * G + s1;
-        y2 = (y1 - s2) * G + s2;
-        y3 = (y2 - s3) * G + s3;
-        y4 = (y3 - s4) * G + s4;
-    };
+    // Each stage is y_i = G y_(i-1) + (1 - G) s_i, so stage i's output is G^i times the
+    // feedback signal v plus a sum w_i over the states, which does not depend on v. Formed
+    // with the powers of G, the four sums and then the four outputs are taken side by side
+    // instead of one stage after the other.
+    const float h = 1.0f - G;
+    const float G2 = G * G;
+    const float G3 = G2 * G;
+    const float c = G2 * G2; // G^4, the stages' gain for the feedback
+    const float w1 = h * s1;
+    const float w2 = h * (G * s1 + s2);
+    const float w3 = h * ((G2 * s1 + G * s2) + s3);
+    const float w4 = h * ((G3 * s1 + G2 * s2) + (G * s3 + s4));
 
-    // The output is y4 = A - c tanh(k y4): A the stages' answer to the input alone, c = G^4
-    // their gain for the feedback. tanh lies within -1..1, so the root lies within A +- c.
-    stages(u);
-    const float A = y4;
-    const float c = (G * G) * (G * G);
+    // The output is y4 = A - c tanh(k y4), A = c u + w4 being the stages' answer to the input
+    // alone. tanh lies within -1..1, so the root lies within A +- c.
+    const float A = c * u + w4;
 
-    // Newton's method on r(y) = y + c tanh(k y) - A, whose slope 1 + c k (1 - tanh^2) is at
-    // least 1: the root is unique and every step is finite for a finite guess.
+    // Newton's method on r(y) = y + c tanh(k y) - A, whose slope d = 1 + c k (1 - tanh^2) is
+    // at least 1: the root is unique and every step is finite for a finite guess. The steps
+    // stop once the next one would move the guess by less than a millionth (|r| / d against
+    // 1e-6 |y|, compared without dividing).
     float y = std::clamp(lastOutput, A - c, A + c);
     float t = 0.0f;
     for (int step = 0; step < maxNewtonSteps; ++step)
@@ -174,16 +174,20 @@ inline float LadderFilter::processWithGain(float input, float G)
             cachedFeedbackTanh = Math::tanh(feedbackInput);
         }
         t = cachedFeedbackTanh;
-        const float change = (y + c * t - A) / (1.0f + c * k * (1.0f - t * t));
-        if (!(std::abs(change) > 1.0e-6f * std::abs(y)))
+        const float r = y + c * t - A;
+        const float d = 1.0f + c * k * (1.0f - t * t);
+        if (!(std::abs(r) > 1.0e-6f * std::abs(y) * d))
             break; // settled (or not finite: the checks below clean up)
-        y = std::clamp(y - change, A - c, A + c);
+        y = std::clamp(y - r / d, A - c, A + c);
     }
 
-    // The stages are run with the tanh of the last guess, so the states, the output and the
-    // high-pass mix all belong to the same solution.
+    // The stages take the tanh of the last guess, so the states, the output and the high-pass
+    // mix all belong to the same solution.
     const float v = u - t;
-    stages(v);
+    const float y1 = G * v + w1;
+    const float y2 = G2 * v + w2;
+    const float y3 = G3 * v + w3;
+    const float y4 = c * v + w4;
 
     const auto finiteOrZero = [](float value) { return std::isfinite(value) ? value : 0.0f; };
     s1 = finiteOrZero(2.0f * y1 - s1);

@@ -164,17 +164,28 @@ TEST(FastMath, HandlesZerosInfinitiesNaNDenormalsAndTheClampPoints)
 TEST(FastMath, TheStageGainIsWithinItsBound)
 {
     // The ladder filter's stage gain G = g / (1 + g), g = tan(pi fc / rate), for every cutoff
-    // it takes (fc up to 0.45 x rate): within 3e-7 relative of the exact gain.
+    // it takes (fc from 10 Hz at the lowest rate to 0.45 x rate): within 3e-7 relative of the
+    // exact gain, and 0 at 0, the value at 1.5 beyond it, NaN for NaN.
     double worst = 0.0;
-    for (std::uint32_t bits = toBits(1.0e-6f); bits <= toBits(1.4137168f); bits += 97)
+    float worstInput = 0.0f;
+    for (std::uint32_t bits = toBits(1.0e-5f); bits <= toBits(1.4137168f); bits += 97)
     {
         const float x = fromBits(bits);
-        const float g = fastTan(x);
         const double exactTan = std::tan(static_cast<double>(x));
         const double exact = exactTan / (1.0 + exactTan);
-        worst = std::max(worst, std::abs(g / (1.0f + g) - exact) / exact);
+        const double relative = std::abs(fastTanGain(x) - exact) / exact;
+        if (relative > worst)
+        {
+            worst = relative;
+            worstInput = x;
+        }
     }
-    EXPECT_LE(worst, 3.0e-7);
+    EXPECT_LE(worst, 3.0e-7) << "worst at " << worstInput;
+
+    EXPECT_EQ(fastTanGain(0.0f), 0.0f);
+    EXPECT_EQ(fastTanGain(std::numeric_limits<float>::infinity()), fastTanGain(1.5f));
+    EXPECT_NEAR(fastTanGain(1.5f), std::tan(1.5) / (1.0 + std::tan(1.5)), 3.0e-7);
+    EXPECT_TRUE(std::isnan(fastTanGain(std::numeric_limits<float>::quiet_NaN())));
 }
 
 } // namespace
