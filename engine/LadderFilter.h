@@ -73,6 +73,19 @@ private:
 
     static constexpr float notCached = std::numeric_limits<float>::quiet_NaN(); // equals no input
 
+    // tanh(feedbackInput), reusing the last one taken when the input repeats bit for bit (a
+    // sample usually starts from the guess its predecessor ended on).
+    template <class Math>
+    float feedbackTanh(float feedbackInput)
+    {
+        if (!sameBits(feedbackInput, cachedFeedbackInput))
+        {
+            cachedFeedbackInput = feedbackInput;
+            cachedFeedbackTanh = Math::tanh(feedbackInput);
+        }
+        return cachedFeedbackTanh;
+    }
+
     float sampleRateF = 48000.0f;       // sampleRate in single precision
     float maxCutoff = 21600.0f;         // Hz, 0.45 x sampleRate
     float piOverRate = 3.1415927f / 48000.0f; // pi / sampleRate: fc x piOverRate is the tan's argument
@@ -160,25 +173,25 @@ inline float LadderFilter::processWithGain(float input, float G)
     // Newton's method on r(y) = y + c tanh(k y) - A, whose slope d = 1 + c k (1 - tanh^2) is
     // at least 1: the root is unique and every step is finite for a finite guess. The steps
     // stop once the next one would move the guess by less than a millionth (|r| / d against
-    // 1e-6 |y|, compared without dividing).
-    float y = std::clamp(lastOutput, A - c, A + c);
-    float t = 0.0f;
+    // 1e-6 |y|). The first guess is the previous output, whose tanh the previous sample left
+    // in the cache: its slope and the slope's reciprocal need nothing of this sample's input,
+    // so the first step costs a multiplication on the way from the states to the output.
+    const float lo = A - c, hi = A + c;
+    float y = lastOutput;
+    if (!(y >= lo && y <= hi))
+        y = std::clamp(y, lo, hi);
+    float t = feedbackTanh<Math>(k * y);
     for (int step = 0; step < maxNewtonSteps; ++step)
     {
-        // A sample that starts from the guess its predecessor ended on (steady settings and
-        // input) takes the tanh it already has.
-        const float feedbackInput = k * y;
-        if (!sameBits(feedbackInput, cachedFeedbackInput))
-        {
-            cachedFeedbackInput = feedbackInput;
-            cachedFeedbackTanh = Math::tanh(feedbackInput);
-        }
-        t = cachedFeedbackTanh;
-        const float r = y + c * t - A;
         const float d = 1.0f + c * k * (1.0f - t * t);
+        const float inverseSlope = 1.0f / d;
+        const float r = y + c * t - A;
         if (!(std::abs(r) > 1.0e-6f * std::abs(y) * d))
             break; // settled (or not finite: the checks below clean up)
-        y = std::clamp(y - r / d, A - c, A + c);
+        y = y - r * inverseSlope;
+        if (!(y >= lo && y <= hi))
+            y = std::clamp(y, lo, hi);
+        t = feedbackTanh<Math>(k * y);
     }
 
     // The stages take the tanh of the last guess, so the states, the output and the high-pass
@@ -189,12 +202,26 @@ inline float LadderFilter::processWithGain(float input, float G)
     const float y3 = G3 * v + w3;
     const float y4 = c * v + w4;
 
+    // Non-finite values are caught by one test of their sum (a sum of finite values that
+    // overflows takes the careful way too, which changes nothing).
+    const float n1 = 2.0f * y1 - s1, n2 = 2.0f * y2 - s2, n3 = 2.0f * y3 - s3, n4 = 2.0f * y4 - s4;
     const auto finiteOrZero = [](float value) { return std::isfinite(value) ? value : 0.0f; };
-    s1 = finiteOrZero(2.0f * y1 - s1);
-    s2 = finiteOrZero(2.0f * y2 - s2);
-    s3 = finiteOrZero(2.0f * y3 - s3);
-    s4 = finiteOrZero(2.0f * y4 - s4);
-    lastOutput = finiteOrZero(y4);
+    if (std::isfinite(((n1 + n2) + (n3 + n4)) + y4))
+    {
+        s1 = n1;
+        s2 = n2;
+        s3 = n3;
+        s4 = n4;
+        lastOutput = y4;
+    }
+    else
+    {
+        s1 = finiteOrZero(n1);
+        s2 = finiteOrZero(n2);
+        s3 = finiteOrZero(n3);
+        s4 = finiteOrZero(n4);
+        lastOutput = finiteOrZero(y4);
+    }
 
     const float result = highPass == 0 ? y4 : (v - 4.0f * y1) + 6.0f * y2 - 4.0f * y3 + y4;
     return finiteOrZero(result);

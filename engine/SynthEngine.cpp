@@ -563,7 +563,13 @@ float SynthEngine::renderMix(float pitch1, float pitch2)
 
     bool vco1Wrapped = false, vco2Wrapped = false;
     float vco1Fraction = 0.0f, vco2Fraction = 0.0f;
-    const float o1 = vco1.process(pitch1 + noteOffset, fmToVco1, false, false, 0.0f, vco1Wrapped, vco1Fraction);
+    // The sub oscillator is heard only through its mixer gain: at a gain of exactly 0 it is not
+    // computed (its flip-flop still follows VCO 1's wraps, so it comes back in step) and adds
+    // nothing to the mix.
+    const bool subHeard = mixLevels.sub != 0.0f;
+    const float o1 = subHeard ? vco1.process(pitch1 + noteOffset, fmToVco1, false, false, 0.0f, vco1Wrapped, vco1Fraction)
+                              : vco1.processWithoutSub(pitch1 + noteOffset, fmToVco1, false, false, 0.0f, vco1Wrapped,
+                                                       vco1Fraction);
     // VCO 2's sub oscillator is never heard, so it is not computed.
     const float o2 = vco2.processWithoutSub(pitch2 + noteOffset, fmToVco2, sync, vco1Wrapped, vco1Fraction,
                                             vco2Wrapped, vco2Fraction);
@@ -573,5 +579,6 @@ float SynthEngine::renderMix(float pitch1, float pitch2)
     const float s = noise.process();
     noiseSample = s;
 
-    return mixLevels.sub * vco1.subOutput + o1 * mixLevels.vco1 + o2 * mixLevels.vco2 + s * mixLevels.noise;
+    const float sub = subHeard ? mixLevels.sub * vco1.subOutput : 0.0f;
+    return sub + o1 * mixLevels.vco1 + o2 * mixLevels.vco2 + s * mixLevels.noise;
 }
