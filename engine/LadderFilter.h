@@ -171,27 +171,46 @@ inline float LadderFilter::processWithGain(float input, float G)
     const float A = c * u + w4;
 
     // Newton's method on r(y) = y + c tanh(k y) - A, whose slope d = 1 + c k (1 - tanh^2) is
-    // at least 1: the root is unique and every step is finite for a finite guess. The steps
-    // stop once the next one would move the guess by less than a millionth (|r| / d against
-    // 1e-6 |y|). The first guess is the previous output, whose tanh the previous sample left
-    // in the cache: its slope and the slope's reciprocal need nothing of this sample's input,
-    // so the first step costs a multiplication on the way from the states to the output.
+    // at least 1: the root is unique and every step is finite for a finite guess. A guess is
+    // settled once the next step would move it by less than a millionth (|r| / d against
+    // 1e-6 |y|). The first guess is the previous output, whose tanh the previous sample has
+    // already taken.
     const float lo = A - c, hi = A + c;
     float y = lastOutput;
     if (!(y >= lo && y <= hi))
         y = std::clamp(y, lo, hi);
     float t = feedbackTanh<Math>(k * y);
-    for (int step = 0; step < maxNewtonSteps; ++step)
+    float slope = k * (1.0f - t * t); // d tanh(k y) / dy
+    float r = y + c * t - A;
+    if (std::abs(r) > 1.0e-6f * std::abs(y) * (1.0f + c * slope))
     {
-        const float d = 1.0f + c * k * (1.0f - t * t);
-        const float inverseSlope = 1.0f / d;
-        const float r = y + c * t - A;
-        if (!(std::abs(r) > 1.0e-6f * std::abs(y) * d))
-            break; // settled (or not finite: the checks below clean up)
-        y = y - r * inverseSlope;
-        if (!(y >= lo && y <= hi))
-            y = std::clamp(y, lo, hi);
-        t = feedbackTanh<Math>(k * y);
+        // One step, with tanh at the new guess taken from its tangent at the old one. The
+        // tangent is off by at most 0.385 (k step)^2 (|tanh''| <= 0.7698), so the new guess's
+        // residual is at most c times that: when this is settled by the rule above, the step
+        // stands and the exact tanh of the new guess is left for the next sample to start
+        // from. Otherwise the steps go on with exact values.
+        const float step = r / (1.0f + c * slope);
+        const float next = y - step;
+        const float kStep = k * step;
+        if (next >= lo && next <= hi && 0.385f * c * (kStep * kStep) <= 1.0e-6f * std::abs(next))
+        {
+            y = next;
+            t = t - slope * step;
+        }
+        else
+        {
+            y = std::clamp(next, lo, hi);
+            for (int i = 1; i < maxNewtonSteps; ++i)
+            {
+                t = feedbackTanh<Math>(k * y);
+                slope = k * (1.0f - t * t);
+                r = y + c * t - A;
+                const float d = 1.0f + c * slope;
+                if (!(std::abs(r) > 1.0e-6f * std::abs(y) * d))
+                    break; // settled (or not finite: the checks below clean up)
+                y = std::clamp(y - r / d, lo, hi);
+            }
+        }
     }
 
     // The stages take the tanh of the last guess, so the states, the output and the high-pass
@@ -222,6 +241,8 @@ inline float LadderFilter::processWithGain(float input, float G)
         s4 = finiteOrZero(n4);
         lastOutput = finiteOrZero(y4);
     }
+    // The next sample starts from this output: its tanh is taken now, while nothing waits for it.
+    feedbackTanh<Math>(k * lastOutput);
 
     const float result = highPass == 0 ? y4 : (v - 4.0f * y1) + 6.0f * y2 - 4.0f * y3 + y4;
     return finiteOrZero(result);
