@@ -12,6 +12,7 @@
 #include "ui/presets/PresetManager.h"
 
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -78,6 +79,7 @@ TEST_P(ApproximateMathRender, DiffersFromTheLibraryFunctionsByLessThanMinus110dB
             worstAt = (long)i;
         }
     }
+    RecordProperty("peak_difference_dBFS", std::to_string(20.0 * std::log10(std::max(worst, 1.0e-30f))));
     EXPECT_LT(worst, limit) << "peak difference " << 20.0 * std::log10(std::max(worst, 1.0e-30f)) << " dBFS at sample "
                             << worstAt;
 }
