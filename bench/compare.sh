@@ -2,19 +2,20 @@
 # Measures the rendering benchmark of the current work tree against an earlier commit, side
 # by side in one run: the commit is unpacked into build/compare/<commit>/ (kept, so that a
 # second comparison with the same commit only rebuilds the benchmark), this work tree's
-# bench/ is copied into it (so both builds run the very same benchmark program), both are
-# built in Release, and the two programs then run in turn, several rounds. For each
+# rendering benchmark (render_bench.cpp and BusyPatch.h, which need nothing newer than the
+# processor) replaces its bench/ (so both builds run the very same rendering benchmark), both
+# are built in Release, and the two programs then run in turn, several rounds. For each
 # benchmark it prints the best time of each build and the speed ratio (earlier time divided
 # by current time: 2.0 means the current build renders twice as fast), and for each build
 # what an idle instance costs compared with the busy patch at the same rate and block.
 # On a shared machine absolute times move from run to run; the ratios are what to read.
 #
-#   bench/compare.sh [commit (default main)] [rounds (default 3)] [benchmark filter regex]
+#   bench/compare.sh [commit (default main)] [rounds (default 3)] [filter regex (default ^render)]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 commit="${1:-main}"
 rounds="${2:-3}"
-filter="${3:-.}"
+filter="${3:-^render}"
 
 sha="$(git -C "$root" rev-parse --verify "$commit^{commit}")"
 before_src="$root/build/compare/$sha"
@@ -23,7 +24,8 @@ if [[ ! -f "$before_src/CMakeLists.txt" ]]; then
     git -C "$root" archive "$sha" | tar -x -C "$before_src"
 fi
 rm -rf "$before_src/bench"
-cp -R "$root/bench" "$before_src/bench"
+mkdir -p "$before_src/bench"
+cp "$root/bench/render_bench.cpp" "$root/bench/BusyPatch.h" "$before_src/bench/"
 cp "$root/cmake/Bench.cmake" "$before_src/cmake/Bench.cmake"
 
 build() # source folder, build folder
