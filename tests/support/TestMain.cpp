@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+
 #include "tests/support/TemporaryHome.h"
 
 namespace
@@ -35,6 +37,12 @@ public:
 
 int main(int argc, char** argv)
 {
+    // These programs draw into images and never need a screen. Without a display name the
+    // framework falls back to display :0, which the run loop test's virtual display may hold
+    // for a while and then close under a running test; a name no server can have keeps every
+    // test here headless.
+    ::setenv("DISPLAY", ":65535", 1);
+
     talvo::test::TemporaryHome home;
     ::testing::InitGoogleTest(&argc, argv);
 
