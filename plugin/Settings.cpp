@@ -6,6 +6,48 @@
 
 namespace talvo
 {
+namespace
+{
+
+// Whether a value may stay in the settings object. The framework's writer hands every value
+// that holds a '<' to its recursive XML parser, to store it as an element; such a value must be
+// a document the bounded reader accepts, or the next save could overflow the stack. No value
+// the instrument writes holds one.
+bool isStorableValue(const juce::String& value)
+{
+    return !value.containsChar('<') || xml::parseDocument(value) != nullptr;
+}
+
+// Sets the keys the settings file holds, as the framework's own reading of its XML format sets
+// them: one per VALUE element with a name, its "val" attribute or its first child element as
+// text. The file is read by the bounded reader; a file that is not a regular file, is too large
+// or does not pass that reader sets nothing, and an entry whose value may not be stored is
+// skipped. Keys the file does not hold keep their values, and nothing is marked as unsaved.
+void readSettingsFile(juce::PropertiesFile& settings)
+{
+    const auto document = parseXmlFile(settingsFile());
+    if (document == nullptr || document->getTagName() != "PROPERTIES")
+        return;
+
+    // The framework reads the values without the object's lock; a processor made on another
+    // thread may read them meanwhile.
+    const juce::ScopedLock lock(settings.getLock());
+    for (const auto* entry : document->getChildIterator())
+    {
+        if (entry->getTagName() != "VALUE")
+            continue;
+
+        const auto name = entry->getStringAttribute("name");
+        const auto* element = entry->getFirstChildElement();
+        const auto value = element != nullptr
+            ? element->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader())
+            : entry->getStringAttribute("val");
+        if (name.isNotEmpty() && isStorableValue(value))
+            settings.getAllProperties().set(name, value);
+    }
+}
+
+} // namespace
 
 juce::PropertiesFile::Options settingsOptions()
 {
@@ -40,7 +82,14 @@ juce::File settingsFile()
 
 std::unique_ptr<juce::PropertiesFile> makeGlobalSettings()
 {
-    return std::make_unique<juce::PropertiesFile>(settingsFile(), settingsOptions());
+    // The framework's constructor would read the file with its own unbounded reader, which
+    // waits on a FIFO and recurses into every nesting level. Made without a file, the object
+    // reads nothing; it is then pointed at the settings file (its file member is not const, and
+    // every later read and write of the object goes through it) and reads it the bounded way.
+    auto settings = std::make_unique<juce::PropertiesFile>(juce::File(), settingsOptions());
+    const_cast<juce::File&>(settings->getFile()) = settingsFile();
+    readSettingsFile(*settings);
+    return settings;
 }
 
 juce::InterProcessLock& settingsFileLock()
@@ -54,15 +103,7 @@ juce::InterProcessLock& settingsFileLock()
 
 void reloadSettings()
 {
-    const auto file = settingsFile();
-    if (!isRegularFile(file) || file.getSize() > maxDocumentFileBytes)
-        return;
-
-    // The framework's reload writes the values without the object's lock; a processor made on
-    // another thread may read them meanwhile.
-    auto& settings = globalSettings();
-    const juce::ScopedLock lock(settings.getLock());
-    settings.reload();
+    readSettingsFile(globalSettings());
 }
 
 bool writeSetting(const juce::String& key, const juce::var& value)

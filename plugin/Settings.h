@@ -15,7 +15,10 @@ namespace talvo
 // Every caller runs on the message thread. Writers call saveIfNeeded right after setValue,
 // so each change reaches the disk at once; a failed write leaves the value in the object. A
 // missing or unreadable file gives no keys, so every key takes its default. The framework
-// replaces the file whole, so a reader never sees half of one. A change that must not undo
+// replaces the file whole, so a reader never sees half of one. The file is only ever read
+// through the bounded reader of FileReading.h: anything but a regular file of bounded size
+// holding a document that reader accepts counts as unreadable, and an entry whose value would
+// not be safe to write back is skipped. A change that must not undo
 // another process's (the controller bindings) is made under settingsFileLock: re-read the
 // file, change the value, write it.
 
@@ -32,7 +35,8 @@ inline constexpr const char* tipsEnabled = "tipsEnabled";
 // deleted with the module's static objects (which writes anything still unsaved).
 juce::PropertiesFile& globalSettings();
 
-// A settings object on the settings file; it reads the file when there is one.
+// A settings object on the settings file; it reads the file, the bounded way, when there is
+// a readable one.
 std::unique_ptr<juce::PropertiesFile> makeGlobalSettings();
 
 // The options the settings object is built with.
@@ -50,8 +54,8 @@ juce::InterProcessLock& settingsFileLock();
 // Such a change takes milliseconds; one that cannot get the lock in this time is not written.
 inline constexpr int settingsLockTimeoutMs = 1000;
 
-// Re-reads the settings file into the settings object, when it is a regular file of bounded
-// size; keys the file does not hold keep their values.
+// Re-reads the settings file into the settings object, when it is readable; keys the file does
+// not hold keep their values, and an unreadable file changes nothing.
 void reloadSettings();
 
 // Sets one key and writes the file at once, as a change to what the file holds at that moment:

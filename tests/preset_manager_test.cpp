@@ -7,6 +7,7 @@
 #include "plugin/PluginProcessor.h"
 #include "ui/presets/FactoryPresets.h"
 #include "ui/presets/PresetManager.h"
+#include "tests/support/Watchdog.h"
 
 #include <chrono>
 #include <cmath>
@@ -87,32 +88,7 @@ int countParams(const juce::XmlElement& element, const juce::String& id = {})
     return count;
 }
 
-// Runs `action` here; should it not return within ten seconds, the test program stops with a
-// message instead of hanging (a FIFO without a writer or an endless device would hold it).
-void expectReturns(const char* what, const std::function<void()>& action)
-{
-    std::mutex mutex;
-    std::condition_variable returned;
-    bool done = false;
-    std::thread watchdog(
-        [&]
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            if (!returned.wait_for(lock, std::chrono::seconds(10), [&] { return done; }))
-            {
-                std::fprintf(stderr, "%s did not return\n", what);
-                std::abort();
-            }
-        });
-
-    action();
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        done = true;
-    }
-    returned.notify_one();
-    watchdog.join();
-}
+using talvo::test::expectReturns;
 
 juce::String repeated(const char* utf8, int times)
 {

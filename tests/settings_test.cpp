@@ -10,6 +10,7 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/Settings.h"
 #include "tests/support/TemporaryHome.h"
+#include "tests/support/Watchdog.h"
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +18,9 @@
 #include <functional>
 #include <memory>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace juce
 {
@@ -349,6 +353,178 @@ TEST(SettingsFile, AnUnreadableFileGivesTheDefaultsAndTheNextSaveReplacesIt)
     learn(*processor, "vcf_reso", 74);
     processor->ccMap.save();
     EXPECT_EQ(storedValue("midiMap"), juce::String("74:vcf_reso"));
+}
+
+// Settings files no reader may trust: each makes the file in place of the settings file. Only
+// the last holds a readable document; one of its entries is a value that the framework's writer
+// would hand to its recursive parser (escaped XML nested 12,000 deep), so that entry is skipped.
+struct BadSettingsFile
+{
+    const char* what;
+    std::function<void(const juce::File&)> make;
+    const char* map; // the bindings it gives
+    bool tips;       // the help-text switch it gives
+    bool writable;   // whether a save can replace it
+};
+
+void writeText(const juce::File& file, const std::string& text)
+{
+    ASSERT_TRUE(file.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE(file.replaceWithData(text.data(), text.size()));
+}
+
+std::string settingsText(const std::string& entries)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+           "  <VALUE name=\"midiMap\" val=\"20:vcf_cutoff\"/>\n  <VALUE name=\"tipsEnabled\" val=\"0\"/>\n"
+           + entries + "</PROPERTIES>\n";
+}
+
+std::string repeatedText(const std::string& text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+const BadSettingsFile badSettingsFiles[] = {
+    {"elements nested 30,000 deep",
+     [](const juce::File& f)
+     { writeText(f, settingsText(repeatedText("<a>", 30000) + repeatedText("</a>", 30000) + "\n")); },
+     "", true, true},
+    {"a file of 0.5 MB",
+     [](const juce::File& f)
+     { writeText(f, settingsText("  <VALUE name=\"padding\" val=\"" + std::string(512 * 1024, 'x') + "\"/>\n")); },
+     "", true, true},
+    {"a file cut inside a two-byte character",
+     [](const juce::File& f)
+     {
+         const auto text = settingsText("  <VALUE name=\"note\" val=\"caf\xc3\xa9\"/>\n");
+         writeText(f, text.substr(0, text.find("\xa9")));
+     },
+     "", true, true},
+    {"a FIFO",
+     [](const juce::File& f)
+     {
+         ASSERT_TRUE(f.getParentDirectory().createDirectory().wasOk());
+         ASSERT_EQ(::mkfifo(f.getFullPathName().toRawUTF8(), 0600), 0);
+     },
+     "", true, true},
+    {"a folder", [](const juce::File& f) { ASSERT_TRUE(f.createDirectory().wasOk()); }, "", true, false},
+    {"a link to /dev/zero",
+     [](const juce::File& f)
+     {
+         ASSERT_TRUE(f.getParentDirectory().createDirectory().wasOk());
+         ASSERT_EQ(::symlink("/dev/zero", f.getFullPathName().toRawUTF8()), 0);
+     },
+     "", true, true},
+    {"an entry holding escaped XML nested 12,000 deep",
+     [](const juce::File& f)
+     {
+         writeText(f, settingsText("  <VALUE name=\"nested\" val=\"" + repeatedText("&lt;a&gt;", 12000)
+                                   + repeatedText("&lt;/a&gt;", 12000) + "\"/>\n"));
+     },
+     "20:vcf_cutoff", false, true},
+};
+
+constexpr const char* badFileVariable = "TALVO_TEST_BAD_SETTINGS_FILE";
+
+TEST(SettingsFile, ABadFileAtFirstUseGivesWhatItCanAndNeverHoldsOrCrashesTheProcess)
+{
+    // The settings object is made once per process, so each file is met by a process of its
+    // own, on a home folder of its own.
+    for (int index = 0; index < (int)std::size(badSettingsFiles); ++index)
+    {
+        SCOPED_TRACE(badSettingsFiles[index].what);
+        const auto caseHome = home().getChildFile("case-" + juce::String(index));
+        ASSERT_TRUE(caseHome.createDirectory().wasOk());
+        ::setenv(talvo::test::TemporaryHome::sharedHomeVariable, caseHome.getFullPathName().toRawUTF8(), 1);
+        ::setenv(badFileVariable, juce::String(index).toRawUTF8(), 1);
+
+        juce::ChildProcess process;
+        const auto program = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
+        ASSERT_TRUE(process.start(juce::StringArray{
+            program.getFullPathName(), "--gtest_also_run_disabled_tests",
+            "--gtest_filter=SettingsFileFirstUse.DISABLED_MeetsTheBadFileItIsGiven" }));
+        finishOtherProcess(process);
+    }
+    ::unsetenv(badFileVariable);
+}
+
+TEST(SettingsFileFirstUse, DISABLED_MeetsTheBadFileItIsGiven)
+{
+    // Run by the test above, in a process of its own.
+    const char* index = std::getenv(badFileVariable);
+    ASSERT_NE(index, nullptr);
+    const auto& c = badSettingsFiles[std::atoi(index)];
+    c.make(talvo::settingsFile());
+
+    std::unique_ptr<talvo::TalvoAudioProcessor> processor;
+    talvo::test::expectReturns("the first processor", [&] { processor = std::make_unique<talvo::TalvoAudioProcessor>(); });
+    EXPECT_EQ(processor->ccMap.toString(), juce::String(c.map));
+    EXPECT_EQ(talvo::globalSettings().getBoolValue(talvo::settingsKey::tipsEnabled, true), c.tips);
+
+    // A learn is saved over it (a folder cannot be replaced); what was readable is kept.
+    learn(*processor, "mix_noise", 7);
+    bool saved = false;
+    talvo::test::expectReturns("the save", [&] { saved = processor->ccMap.save(); });
+    EXPECT_EQ(saved, c.writable);
+    if (c.writable)
+    {
+        EXPECT_EQ(storedValue("midiMap"), processor->ccMap.toString());
+        EXPECT_EQ(storedValue("tipsEnabled"), c.tips ? juce::String("(missing)") : juce::String("0"));
+        EXPECT_EQ(storedValue("nested"), juce::String("(missing)"));
+    }
+}
+
+TEST(SettingsFile, ABadFileAtAReReadKeepsWhatWasReadAndNeverHoldsOrCrashesTheProcess)
+{
+    const auto fixture = juce::File(TALVO_FIXTURES_DIR).getChildFile("1.2.0/settings-with-bindings.settings");
+    const juce::String fixtureMap("1:vcf_cutoff;11:morph;64:seq_run;74:vcf_reso");
+    ASSERT_TRUE(talvo::settingsFile().getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE(fixture.copyFileTo(talvo::settingsFile()));
+    auto first = std::make_unique<talvo::TalvoAudioProcessor>();
+    ASSERT_EQ(first->ccMap.toString(), fixtureMap);
+
+    for (const auto& c : badSettingsFiles)
+    {
+        SCOPED_TRACE(c.what);
+        // A good file read after a bad one is read in full.
+        ASSERT_TRUE(talvo::settingsFile().deleteRecursively());
+        ASSERT_TRUE(fixture.copyFileTo(talvo::settingsFile()));
+        ASSERT_EQ(std::make_unique<talvo::TalvoAudioProcessor>()->ccMap.toString(), fixtureMap);
+
+        ASSERT_TRUE(talvo::settingsFile().deleteRecursively());
+        c.make(talvo::settingsFile());
+
+        // A new processor re-reads the file, a running one follows it, a save re-reads it
+        // under the lock: none of them waits on it, and what cannot be read changes nothing.
+        const juce::String expectedMap(*c.map != 0 ? c.map : fixtureMap.toRawUTF8());
+        std::unique_ptr<talvo::TalvoAudioProcessor> processor;
+        talvo::test::expectReturns("a new processor", [&] { processor = std::make_unique<talvo::TalvoAudioProcessor>(); });
+        EXPECT_EQ(processor->ccMap.toString(), expectedMap);
+        EXPECT_FALSE(talvo::globalSettings().getBoolValue(talvo::settingsKey::tipsEnabled, true));
+
+        talvo::test::expectReturns("following the file", [&] { first->ccMap.followSettingsFile(); });
+        EXPECT_EQ(first->ccMap.toString(), expectedMap);
+
+        learn(*processor, "mix_noise", 7);
+        bool saved = false;
+        talvo::test::expectReturns("the save", [&] { saved = processor->ccMap.save(); });
+        EXPECT_EQ(saved, c.writable);
+        EXPECT_EQ(processor->ccMap.ccForParameter("mix_noise"), 7);
+        if (c.writable)
+        {
+            EXPECT_EQ(storedValue("midiMap"), processor->ccMap.toString());
+            juce::StringArray kept;
+            kept.addTokens(expectedMap, ";", "");
+            for (const auto& binding : kept)
+                EXPECT_TRUE(storedValue("midiMap").contains(binding)) << binding;
+            EXPECT_EQ(storedValue("tipsEnabled"), juce::String("0"));
+            EXPECT_EQ(storedValue("nested"), juce::String("(missing)"));
+        }
+    }
 }
 
 TEST(SettingsFile, TheTipsSwitchWrittenByOneProcessKeepsTheBindingsAnotherProcessWrote)
