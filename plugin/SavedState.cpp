@@ -144,7 +144,7 @@ bool restoreSavedState(juce::AudioProcessorValueTreeState& apvts, MorphState& mo
                        const void* data, int sizeInBytes)
 {
     const auto document = readXmlChunk(data, sizeInBytes);
-    if (document == nullptr || !document->getTagName().equalsIgnoreCase(parametersType.toString()))
+    if (document == nullptr || !document->getTagName().equalsIgnoreCase(parametersType))
         return false;
 
     const auto tree = xml::toValueTree(*document);

@@ -6,9 +6,10 @@ namespace talvo
 {
 
 // The parameter tree's state type and the child that carries the morph snapshots in a saved
-// state; the live tree never holds that child.
-inline const juce::Identifier parametersType { "PARAMETERS" };
-inline const juce::Identifier morphSnapshotsType { "MORPH_SNAPSHOTS" };
+// state; the live tree never holds that child. Plain texts, made at compile time, so the static
+// objects of any file may use them whatever the order in which those objects are made.
+inline constexpr const char* parametersType = "PARAMETERS";
+inline constexpr const char* morphSnapshotsType = "MORPH_SNAPSHOTS";
 
 // A number stored in a saved state or a preset as the instrument reads it: text that is not a
 // finite single-precision number ("nan", "inf", "1e300", "loud") reads as 0; the reader then
