@@ -20,4 +20,5 @@ void LadderFilter::reset()
     cachedCutoff = notCached;
     cachedFeedbackInput = 0.0f;
     cachedFeedbackTanh = 0.0f; // tanh(0), whichever function
+    predictedTanh = 0.0f;
 }

@@ -100,6 +100,7 @@ private:
     float cachedDriveGain = 1.0f;       // 10^(drive x 24 / 20)
     float cachedFeedbackInput = 0.0f;   // k x y of the last tanh taken (bit pattern compared)
     float cachedFeedbackTanh = 0.0f;    // tanh(cachedFeedbackInput)
+    float predictedTanh = 0.0f;         // the tanh the last sample ended on, near tanh(k x lastOutput)
 };
 
 template <class Math>
@@ -184,22 +185,27 @@ inline float LadderFilter::processWithGain(float input, float G)
     float r = y + c * t - A;
     if (std::abs(r) > 1.0e-6f * std::abs(y) * (1.0f + c * slope))
     {
-        // One step, with tanh at the new guess taken from its tangent at the old one. The
-        // tangent is off by at most 0.385 (k step)^2 (|tanh''| <= 0.7698), so the new guess's
-        // residual is at most c times that: when this is settled by the rule above, the step
-        // stands and the exact tanh of the new guess is left for the next sample to start
-        // from. Otherwise the steps go on with exact values.
-        const float step = r / (1.0f + c * slope);
+        // One step, with tanh at the new guess taken from its tangent at the old one, and the
+        // step's slope from the tanh the previous sample predicted for this guess (known before
+        // the exact one, so the division need not wait for it). The result y4 = A - c t is off
+        // the exact root by at most c (0.385 (k step)^2 + k |y4 - new guess|): the tangent
+        // misses tanh by at most 0.385 (k step)^2 (|tanh''| <= 0.7698), and the predicted
+        // slope puts y4 |r (1 - d / predicted d)| from the new guess. When that meets the rule
+        // above, the step stands and the exact tanh of the output is left for the next sample
+        // to start from. Otherwise the steps go on with exact values.
+        const float predictedSlope = 1.0f + c * k * (1.0f - predictedTanh * predictedTanh);
+        const float step = r / predictedSlope;
         const float next = y - step;
         const float kStep = k * step;
-        if (next >= lo && next <= hi && 0.385f * c * (kStep * kStep) <= 1.0e-6f * std::abs(next))
+        const float offset = std::abs(r * (predictedSlope - (1.0f + c * slope))) / predictedSlope;
+        if (next >= lo && next <= hi && c * (0.385f * (kStep * kStep) + k * offset) <= 1.0e-6f * std::abs(next))
         {
             y = next;
             t = t - slope * step;
         }
         else
         {
-            y = std::clamp(next, lo, hi);
+            y = std::clamp(y - r / (1.0f + c * slope), lo, hi);
             for (int i = 1; i < maxNewtonSteps; ++i)
             {
                 t = feedbackTanh<Math>(k * y);
@@ -212,6 +218,7 @@ inline float LadderFilter::processWithGain(float input, float G)
             }
         }
     }
+    predictedTanh = t;
 
     // The stages take the tanh of the last guess, so the states, the output and the high-pass
     // mix all belong to the same solution.
