@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Measures the rendering benchmark of the current work tree against an earlier commit, side
-# by side in one run: the commit is unpacked into build/compare/<commit>/ (kept, so that a
-# second comparison with the same commit only rebuilds the benchmark), this work tree's
-# rendering benchmark (render_bench.cpp and BusyPatch.h, which need nothing newer than the
-# processor) replaces its bench/ (so both builds run the very same rendering benchmark), both
+# Measures the rendering (or the editor's repaint) benchmark of the current work tree against
+# an earlier commit, side by side in one run: the commit is unpacked into
+# build/compare/<commit>/ (kept, so that a second comparison with the same commit only
+# rebuilds the benchmark), this work tree's rendering and repaint benchmarks (render_bench.cpp,
+# BusyPatch.h and editor_bench.cpp, which need nothing newer than the processor and the
+# editor) replace its bench/ (so both builds run the very same benchmarks), both
 # are built in Release, and the two programs then run in turn, several rounds. For each
 # benchmark it prints the best time of each build and the speed ratio (earlier time divided
 # by current time: 2.0 means the current build renders twice as fast), and for each build
@@ -11,6 +12,7 @@
 # On a shared machine absolute times move from run to run; the ratios are what to read.
 #
 #   bench/compare.sh [commit (default main)] [rounds (default 3)] [filter regex (default ^render)]
+#   bench/compare.sh 0be8a6a 3 ^editor     # the repaint before the editor cached its background
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 commit="${1:-main}"
@@ -25,7 +27,7 @@ if [[ ! -f "$before_src/CMakeLists.txt" ]]; then
 fi
 rm -rf "$before_src/bench"
 mkdir -p "$before_src/bench"
-cp "$root/bench/render_bench.cpp" "$root/bench/BusyPatch.h" "$before_src/bench/"
+cp "$root/bench/render_bench.cpp" "$root/bench/BusyPatch.h" "$root/bench/editor_bench.cpp" "$before_src/bench/"
 cp "$root/cmake/Bench.cmake" "$before_src/cmake/Bench.cmake"
 
 build() # source folder, build folder
