@@ -27,34 +27,39 @@ inline float fastTanh(float x) noexcept
     return x * p / q;
 }
 
+// The rational behind fastTan and fastTanGain: tan(x) = xp / q for |x| up to 1.5, the input
+// clamped to +-1.5 first.
+struct TanRational
+{
+    float xp, q;
+
+    explicit TanRational(float x) noexcept
+    {
+        static constexpr float limit = 1.5f;
+        static constexpr float p0 = 1.0000000f, p1 = -0.11209887f, p2 = 1.1284014e-3f;
+        static constexpr float q1 = -0.44543164f, q2 = 0.016270943f;
+
+        x = x < -limit ? -limit : (x > limit ? limit : x);
+        const float t = x * x;
+        xp = x * ((p2 * t + p1) * t + p0);
+        q = (q2 * t + q1) * t + 1.0f;
+    }
+};
+
 // tan(x) for |x| up to 1.5 (the ladder filter asks for at most 0.45 pi, about 1.4137);
 // inputs beyond +-1.5 give the value at +-1.5 (about +-14.1).
 inline float fastTan(float x) noexcept
 {
-    static constexpr float limit = 1.5f;
-    static constexpr float p0 = 1.0000000f, p1 = -0.11209887f, p2 = 1.1284014e-3f;
-    static constexpr float q1 = -0.44543164f, q2 = 0.016270943f;
-
-    x = x < -limit ? -limit : (x > limit ? limit : x);
-    const float t = x * x;
-    const float p = (p2 * t + p1) * t + p0;
-    const float q = (q2 * t + q1) * t + 1.0f;
-    return x * p / q;
+    const TanRational r(x);
+    return r.xp / r.q;
 }
 
 // tan(x) / (1 + tan(x)), the ladder filter's stage gain, for x from 0 to 1.5 (beyond: the
 // value at 1.5): the same rational as fastTan, x P / (Q + x P), with a single division.
 inline float fastTanGain(float x) noexcept
 {
-    static constexpr float limit = 1.5f;
-    static constexpr float p0 = 1.0000000f, p1 = -0.11209887f, p2 = 1.1284014e-3f;
-    static constexpr float q1 = -0.44543164f, q2 = 0.016270943f;
-
-    x = x < -limit ? -limit : (x > limit ? limit : x);
-    const float t = x * x;
-    const float xp = x * ((p2 * t + p1) * t + p0);
-    const float q = (q2 * t + q1) * t + 1.0f;
-    return xp / (q + xp);
+    const TanRational r(x);
+    return r.xp / (r.q + r.xp);
 }
 
 // The functions the voice's units take: the fast approximations above...
