@@ -8,20 +8,14 @@
 
 #include "plugin/PluginProcessor.h"
 #include "plugin/SafeXml.h"
+#include "tests/support/StateChunk.h"
 
 #include <string>
 
 namespace
 {
 
-std::string chunkAround(const std::string& text)
-{
-    std::string chunk = "VC2!";
-    const auto length = (juce::uint32)text.size();
-    for (int i = 0; i < 4; ++i)
-        chunk += (char)((length >> (8 * i)) & 0xff);
-    return chunk + text + '\0';
-}
+using talvo::test::chunkAround;
 
 std::string realStateText()
 {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/PluginProcessor.h"
+#include "tests/support/StateChunk.h"
 #include "plugin/SavedState.h"
 #include "plugin/Settings.h"
 #include "ui/presets/PresetManager.h"
@@ -27,16 +28,7 @@ constexpr int parameterCount = 75;
 
 std::string toStd(const juce::String& text) { return text.toStdString(); }
 
-// Any bytes in the framework's chunk framing: the magic "VC2!", the length, the text and a
-// zero byte.
-std::string chunkAround(const std::string& text)
-{
-    std::string chunk = "VC2!";
-    const auto length = (juce::uint32)text.size();
-    for (int i = 0; i < 4; ++i)
-        chunk += (char)((length >> (8 * i)) & 0xff);
-    return chunk + text + '\0';
-}
+using talvo::test::chunkAround;
 
 juce::MemoryBlock save(TalvoAudioProcessor& processor)
 {
