@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 // Attack/decay envelope with exponential segments and no sustain. A trigger starts the
 // attack from the current level; the attack hands over to the decay once it comes within 1%
@@ -39,6 +40,12 @@ struct AdEnvelope
     // Advances one sample and returns the new level.
     float process();
 
+    // process for `count` samples in a row, their levels into levels. Within a decay or the
+    // fast release that goes on past the last of them, the levels are the same products as
+    // sample by sample, without a stage decision per sample.
+    template <std::size_t count>
+    void processFrame(float (&levels)[count]);
+
     // Recomputes the attack and decay coefficients from the rate and the two times.
     void updateCoefficients();
 
@@ -52,6 +59,7 @@ struct AdEnvelope
     int stage = idle;             // idle, attack, decay or release
 
 private:
+    static constexpr float silenceLevel = 0.00001f; // 100 dB down: the decay ends there
     static constexpr float ln100 = 4.6051702f;
     static constexpr float ln1000 = 6.9077554f;
     static constexpr float minAttack = 0.0005f, maxAttack = 2.0f;
@@ -95,7 +103,6 @@ inline void AdEnvelope::setDecay(float seconds)
 inline float AdEnvelope::process()
 {
     static constexpr float handover = 0.99f;   // within 1% of full level
-    static constexpr float silence = 0.00001f; // 100 dB down
 
     switch (stage)
     {
@@ -110,7 +117,7 @@ inline float AdEnvelope::process()
     case decay:
     case release:
         level *= stage == decay ? decayCoef : releaseCoef;
-        if (level < silence)
+        if (level < silenceLevel)
         {
             level = 0.0f;
             stage = idle;
@@ -120,4 +127,35 @@ inline float AdEnvelope::process()
         level = 0.0f;
         return 0.0f;
     }
+}
+
+template <std::size_t count>
+inline void AdEnvelope::processFrame(float (&levels)[count])
+{
+    if (stage == idle)
+    {
+        level = 0.0f;
+        for (auto& l : levels)
+            l = 0.0f;
+        return;
+    }
+    if (stage == decay || stage == release)
+    {
+        // The level only falls (the coefficient lies below 1): if the last one stays at or
+        // above silence, so do all before it.
+        const float coefficient = stage == decay ? decayCoef : releaseCoef;
+        float next = level;
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            next *= coefficient;
+            levels[k] = next;
+        }
+        if (!(levels[count - 1] < silenceLevel))
+        {
+            level = next;
+            return;
+        }
+    }
+    for (std::size_t k = 0; k < count; ++k)
+        levels[k] = process();
 }

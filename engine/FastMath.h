@@ -7,25 +7,42 @@
 // Both are odd rational functions x P(x^2) / Q(x^2) fitted for the smallest relative error
 // (minimax) on their ranges. In single precision they stay within a few units in the last
 // place of the exact values: tanh within 3e-7 absolute and relative, tan within 4e-7 relative
-// (the tests hold the exact bounds). Neither branches on its input: the input is clamped to
-// the fitted range with two comparisons, which a NaN fails, so a NaN passes through (the
-// filter's non-finite guards depend on it) and infinities land on the clamp points.
+// (the tests hold the exact bounds). The input is clamped to the fitted range with two
+// comparisons, which a NaN fails, so a NaN passes through (the filter's non-finite guards
+// depend on it) and infinities land on the clamp points.
+//
+// tanh is written once for one value and for four side by side (fastTanhLanes, for the
+// saturator, which takes a frame of samples at a time): the same operations in the same order,
+// so a value gives the same result either way.
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
-// tanh(x). Beyond +-9, where tanh differs from +-1 by less than 3.1e-8, the value at +-9.
-inline float fastTanh(float x) noexcept
+namespace fast_math_detail
 {
-    static constexpr float limit = 9.0f;
-    static constexpr float p0 = 1.0f, p1 = 0.13381023f, p2 = 3.4955850e-3f, p3 = 2.0609035e-5f, p4 = 1.3354603e-8f;
-    static constexpr float q1 = 0.46714338f, q2 = 0.025876970f, q3 = 3.2856299e-4f, q4 = 7.7765328e-7f;
+// x held within +-limit; a NaN stays NaN. T is a float or a vector of them.
+template <class T>
+inline T clamped(T x, float limit) noexcept
+{
+    const T lo = T {} - limit, hi = T {} + limit;
+    return x < lo ? lo : (x > hi ? hi : x);
+}
 
-    x = x < -limit ? -limit : (x > limit ? limit : x);
-    const float t = x * x;
-    const float p = (((p4 * t + p3) * t + p2) * t + p1) * t + p0;
-    const float q = (((q4 * t + q3) * t + q2) * t + q1) * t + 1.0f;
+constexpr float tanhLimit = 9.0f; // beyond it tanh differs from +-1 by less than 3.1e-8
+
+template <class T>
+constexpr T tanhRational(T x) noexcept
+{
+    constexpr float p0 = 1.0f, p1 = 0.13381023f, p2 = 3.4955850e-3f, p3 = 2.0609035e-5f, p4 = 1.3354603e-8f;
+    constexpr float q1 = 0.46714338f, q2 = 0.025876970f, q3 = 3.2856299e-4f, q4 = 7.7765328e-7f;
+    const T t = x * x;
+    const T p = (((p4 * t + p3) * t + p2) * t + p1) * t + p0;
+    const T q = (((q4 * t + q3) * t + q2) * t + q1) * t + 1.0f;
     return x * p / q;
 }
+
+constexpr float tanhAtLimit = tanhRational(tanhLimit);
 
 // The rational behind fastTan and fastTanGain: tan(x) = xp / q for |x| up to 1.5, the input
 // clamped to +-1.5 first.
@@ -35,22 +52,55 @@ struct TanRational
 
     explicit TanRational(float x) noexcept
     {
-        static constexpr float limit = 1.5f;
-        static constexpr float p0 = 1.0000000f, p1 = -0.11209887f, p2 = 1.1284014e-3f;
-        static constexpr float q1 = -0.44543164f, q2 = 0.016270943f;
-
-        x = x < -limit ? -limit : (x > limit ? limit : x);
+        constexpr float p0 = 1.0000000f, p1 = -0.11209887f, p2 = 1.1284014e-3f;
+        constexpr float q1 = -0.44543164f, q2 = 0.016270943f;
+        x = clamped(x, 1.5f);
         const float t = x * x;
         xp = x * ((p2 * t + p1) * t + p0);
         q = (q2 * t + q1) * t + 1.0f;
     }
 };
+} // namespace fast_math_detail
+
+// tanh(x). Beyond +-9 the value at +-9, returned without evaluating the rational (a driven
+// filter spends much of its time there, on its serial feedback path).
+inline float fastTanh(float x) noexcept
+{
+    using namespace fast_math_detail;
+    if (x >= tanhLimit)
+        return tanhAtLimit;
+    if (x <= -tanhLimit)
+        return -tanhAtLimit;
+    return tanhRational(x);
+}
+
+// fastTanh on each of `count` values in place, four at a time (clamped instead of branching:
+// the rational gives the value at the limit there too).
+template <std::size_t count>
+inline void fastTanhLanes(float (&x)[count]) noexcept
+{
+    using namespace fast_math_detail;
+    std::size_t k = 0;
+#if defined(__GNUC__)
+    using Lanes = float __attribute__((vector_size(16)));
+    constexpr std::size_t laneCount = sizeof(Lanes) / sizeof(float);
+    for (; k + laneCount <= count; k += laneCount)
+    {
+        Lanes v;
+        std::memcpy(&v, x + k, sizeof v);
+        v = tanhRational(clamped(v, tanhLimit));
+        std::memcpy(x + k, &v, sizeof v);
+    }
+#endif
+    for (; k < count; ++k)
+        x[k] = fastTanh(x[k]);
+}
 
 // tan(x) for |x| up to 1.5 (the ladder filter asks for at most 0.45 pi, about 1.4137);
 // inputs beyond +-1.5 give the value at +-1.5 (about +-14.1).
 inline float fastTan(float x) noexcept
 {
-    const TanRational r(x);
+    const fast_math_detail::TanRational r(x);
     return r.xp / r.q;
 }
 
@@ -58,24 +108,34 @@ inline float fastTan(float x) noexcept
 // value at 1.5): the same rational as fastTan, x P / (Q + x P), with a single division.
 inline float fastTanGain(float x) noexcept
 {
-    const TanRational r(x);
+    const fast_math_detail::TanRational r(x);
     return r.xp / (r.q + r.xp);
 }
 
 // The functions the voice's units take: the fast approximations above...
 struct ApproximateMath
 {
+    static constexpr bool approximate = true;
     static float tanh(float x) noexcept { return fastTanh(x); }
     static float tanGain(float x) noexcept { return fastTanGain(x); }
+    template <std::size_t count>
+    static void tanhLanes(float (&x)[count]) noexcept { fastTanhLanes(x); }
 };
 
 // ...or the C library's, to render the same voice with them for comparison.
 struct LibraryMath
 {
+    static constexpr bool approximate = false;
     static float tanh(float x) noexcept { return std::tanh(x); }
     static float tanGain(float x) noexcept
     {
         const float g = std::tan(x);
         return g / (1.0f + g);
+    }
+    template <std::size_t count>
+    static void tanhLanes(float (&x)[count]) noexcept
+    {
+        for (auto& v : x)
+            v = tanh(v);
     }
 };

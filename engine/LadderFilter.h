@@ -74,7 +74,7 @@ private:
     static constexpr float notCached = std::numeric_limits<float>::quiet_NaN(); // equals no input
 
     // tanh(feedbackInput), reusing the last one taken when the input repeats bit for bit (a
-    // sample usually starts from the guess its predecessor ended on).
+    // steady filter starts each sample from the guess its predecessor ended on).
     template <class Math>
     float feedbackTanh(float feedbackInput)
     {
@@ -174,8 +174,8 @@ inline float LadderFilter::processWithGain(float input, float G)
     // Newton's method on r(y) = y + c tanh(k y) - A, whose slope d = 1 + c k (1 - tanh^2) is
     // at least 1: the root is unique and every step is finite for a finite guess. A guess is
     // settled once the next step would move it by less than a millionth (|r| / d against
-    // 1e-6 |y|). The first guess is the previous output, whose tanh the previous sample has
-    // already taken.
+    // 1e-6 |y|). The first guess is the previous output, held within the bracket. (Its tanh is
+    // not taken ahead: a driven filter's bracket moves past it on nearly every sample.)
     const float lo = A - c, hi = A + c;
     float y = lastOutput;
     if (!(y >= lo && y <= hi))
@@ -191,8 +191,7 @@ inline float LadderFilter::processWithGain(float input, float G)
         // the exact root by at most c (0.385 (k step)^2 + k |y4 - new guess|): the tangent
         // misses tanh by at most 0.385 (k step)^2 (|tanh''| <= 0.7698), and the predicted
         // slope puts y4 |r (1 - d / predicted d)| from the new guess. When that meets the rule
-        // above, the step stands and the exact tanh of the output is left for the next sample
-        // to start from. Otherwise the steps go on with exact values.
+        // above, the step stands. Otherwise the steps go on with exact values.
         const float predictedSlope = 1.0f + c * k * (1.0f - predictedTanh * predictedTanh);
         const float step = r / predictedSlope;
         const float next = y - step;
@@ -248,8 +247,6 @@ inline float LadderFilter::processWithGain(float input, float G)
         s4 = finiteOrZero(n4);
         lastOutput = finiteOrZero(y4);
     }
-    // The next sample starts from this output: its tanh is taken now, while nothing waits for it.
-    feedbackTanh<Math>(k * lastOutput);
 
     const float result = highPass == 0 ? y4 : (v - 4.0f * y1) + 6.0f * y2 - 4.0f * y3 + y4;
     return finiteOrZero(result);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 // One-pole, one-zero DC blocker: y[n] = pole * y[n-1] + x[n] - x[n-1]. The zero at DC removes
@@ -47,6 +48,15 @@ public:
     static float process(float x) noexcept
     {
         return std::clamp(Math::tanh(x), -1.0f, 1.0f);
+    }
+
+    /// process on each of `count` samples in place (the approximation four at a time).
+    template <class Math = ApproximateMath, std::size_t count>
+    static void processFrame(float (&x)[count]) noexcept
+    {
+        Math::tanhLanes(x);
+        for (auto& v : x)
+            v = std::clamp(v, -1.0f, 1.0f);
     }
 };
 

@@ -99,6 +99,7 @@ void SynthEngine::setParameterState(juce::AudioProcessorValueTreeState* state)
 
 void SynthEngine::prepare(double newSampleRate, int maximumBlockSize)
 {
+    static_assert(samplesPerFrame == oversamplingFactor);
     sampleRate = newSampleRate;
     maxBlockSize = maximumBlockSize;
 
@@ -185,6 +186,7 @@ void SynthEngine::reset()
     lastScheduledStep = -1;
     stepLengthSamples = 0.0;
     holdOffUntil = -1;
+    pendingFrame.out = nullptr;
 }
 
 void SynthEngine::process(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead)
@@ -377,6 +379,7 @@ void SynthEngine::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         renderVoiceFrame<oversamplingFactor>(pitch1, pitch2, voice + oversamplingFactor * g);
     }
 
+    finishPendingFrame();
     sampleClock += n;
 
     decimator.process(voice, workBuffer.getWritePointer(0), n);
@@ -518,46 +521,117 @@ void SynthEngine::renderVoiceFrameWith(float pitch1, float pitch2, float* out)
     const bool ramping = voiceRampInProgress();
     if (!ramping)
         updateVoiceSettings();
+    const bool sync = isOn(load(values.hardSync, 0.0f));
+    const int fmDirection = truncated(load(values.fmDir, 0.0f));
 
     // The steps of a voice sample, taken unit by unit over the frame. Each unit still runs its
     // samples in order and none reads a later state of another (the filter and the amplifier
-    // are fed, never read back), so every result is that of sample-by-sample rendering; the
-    // filter's feedback loop, the slowest chain, no longer waits for the oscillators and the
-    // cutoff of each sample.
-    float mix[count], stageGain[count], gain[count];
-    PostMixSettings settings[count];
+    // are fed, never read back), so every result is that of sample-by-sample rendering. A
+    // frame of four is filtered while the next frame's oscillators run (see PendingFrame); a
+    // shorter one is filtered at once, after any frame still pending.
+    constexpr bool pipelined = count == samplesPerFrame;
+    if constexpr (!pipelined)
+        finishPendingFrame<Math>();
+    const bool filterPending = pipelined && pendingFrame.out != nullptr;
+
+    VoiceFrame<count> frame;
+    float cutoffs[count], egAmounts[count], velocityGains[count], filtered[count];
     for (std::size_t k = 0; k < count; ++k)
     {
         if (ramping)
             updateVoiceSettings();
-        mix[k] = renderMix(pitch1, pitch2);
-        settings[k] = { filter.cutoff, filterEgAmount, filter.resonance, filter.drive, velocityGain };
+        const std::size_t from = ramping ? k : 0;
+        if (from == k)
+        {
+            cutoffs[k] = filter.cutoff;
+            egAmounts[k] = filterEgAmount;
+            frame.resonance[k] = filter.resonance;
+            frame.drive[k] = filter.drive;
+            velocityGains[k] = velocityGain;
+        }
+        else
+        {
+            cutoffs[k] = cutoffs[from];
+            egAmounts[k] = egAmounts[from];
+            frame.resonance[k] = frame.resonance[from];
+            frame.drive[k] = frame.drive[from];
+            velocityGains[k] = velocityGains[from];
+        }
+        frame.mix[k] = renderMix(pitch1, pitch2, sync, fmDirection);
+        if constexpr (pipelined)
+            if (filterPending)
+                filtered[k] = filterSample<Math>(pendingFrame.frame, k);
     }
+    if constexpr (pipelined)
+    {
+        if (filterPending)
+            amplifyAndSaturate<Math>(filtered, pendingFrame.frame.gain, pendingFrame.out);
+    }
+
+    float filterLevels[count], ampLevels[count];
+    vcfEnvelope.processFrame(filterLevels);
     for (std::size_t k = 0; k < count; ++k)
     {
-        filter.cutoff = settings[k].cutoff;
-        stageGain[k] = filter.stageGain<Math>(cutoffModulation + settings[k].filterEgAmount * vcfEnvelope.process());
+        filter.cutoff = cutoffs[k];
+        frame.stageGain[k] = filter.stageGain<Math>(cutoffModulation + egAmounts[k] * filterLevels[k]);
     }
+    vcaEnvelope.processFrame(ampLevels);
+    const float vcaModulation = modulation(ModMatrix::destinationVcaCv);
     for (std::size_t k = 0; k < count; ++k)
+        frame.gain[k] = velocityGains[k] * std::clamp(ampLevels[k] + vcaModulation, 0.0f, 2.0f);
+
+    if constexpr (pipelined)
     {
-        const float e2 = vcaEnvelope.process();
-        gain[k] = settings[k].velocityGain * std::clamp(e2 + modulation(ModMatrix::destinationVcaCv), 0.0f, 2.0f);
+        pendingFrame.frame = frame;
+        pendingFrame.out = out;
     }
-    for (std::size_t k = 0; k < count; ++k)
+    else
     {
-        filter.resonance = settings[k].resonance;
-        filter.drive = settings[k].drive;
-        out[k] = filter.processWithGain<Math>(mix[k], stageGain[k]);
+        for (std::size_t k = 0; k < count; ++k)
+            filtered[k] = filterSample<Math>(frame, k);
+        amplifyAndSaturate<Math>(filtered, frame.gain, out);
     }
-    for (std::size_t k = 0; k < count; ++k)
-        out[k] = Saturator::process<Math>(gain[k] * out[k]);
 }
 
-float SynthEngine::renderMix(float pitch1, float pitch2)
+template <class Math, std::size_t count>
+float SynthEngine::filterSample(const VoiceFrame<count>& frame, std::size_t k)
 {
-    const bool sync = isOn(load(values.hardSync, 0.0f));
-    const int fmDirection = truncated(load(values.fmDir, 0.0f));
+    filter.resonance = frame.resonance[k];
+    filter.drive = frame.drive[k];
+    return filter.processWithGain<Math>(frame.mix[k], frame.stageGain[k]);
+}
 
+template <class Math, std::size_t count>
+void SynthEngine::amplifyAndSaturate(float (&filtered)[count], const float (&gain)[count], float* out)
+{
+    for (std::size_t k = 0; k < count; ++k)
+        filtered[k] *= gain[k];
+    Saturator::processFrame<Math>(filtered);
+    std::copy(filtered, filtered + count, out);
+}
+
+template <class Math>
+void SynthEngine::finishPendingFrame()
+{
+    if (pendingFrame.out == nullptr)
+        return;
+    float filtered[samplesPerFrame];
+    for (std::size_t k = 0; k < samplesPerFrame; ++k)
+        filtered[k] = filterSample<Math>(pendingFrame.frame, k);
+    amplifyAndSaturate<Math>(filtered, pendingFrame.frame.gain, pendingFrame.out);
+    pendingFrame.out = nullptr;
+}
+
+void SynthEngine::finishPendingFrame()
+{
+    if (useLibraryMath)
+        finishPendingFrame<LibraryMath>();
+    else
+        finishPendingFrame<ApproximateMath>();
+}
+
+float SynthEngine::renderMix(float pitch1, float pitch2, bool sync, int fmDirection)
+{
     const float fmToVco2 = fmDirection == 0 ? fmDepth * lastVco1Out : 0.0f;
     const float fmToVco1 = fmDirection == 1 ? fmDepth * lastVco2Out : 0.0f;
 

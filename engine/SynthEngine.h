@@ -245,11 +245,40 @@ private:
     // modulation of the current host sample, in the units and the settings above.
     void updateVoiceSettings();
 
-    // The settings of one oversampled sample that the filter and the amplifier take.
-    struct PostMixSettings
+    // Oversampled voice samples per host sample: a frame.
+    static constexpr std::size_t samplesPerFrame = 4;
+
+    // What the filter and the amplifier of `count` oversampled samples take: the mix, the
+    // filter's stage gain, resonance and drive, and the amplifier's gain, per sample.
+    template <std::size_t count>
+    struct VoiceFrame
     {
-        float cutoff, filterEgAmount, resonance, drive, velocityGain;
+        float mix[count], stageGain[count], resonance[count], drive[count], gain[count];
     };
+
+    // The voice frame of a host sample whose filter has not yet run: it runs while the next
+    // frame's oscillators are taken, so that the filter's serial feedback loop and the
+    // oscillators' work overlap (nothing before the output reads the filter back). A block
+    // never ends with a frame pending.
+    struct PendingFrame
+    {
+        VoiceFrame<samplesPerFrame> frame;
+        float* out = nullptr; // where the frame's samples go; null: no frame pending
+    };
+    PendingFrame pendingFrame;
+
+    // Filters and saturates the pending frame, if any, into its place.
+    template <class Math>
+    void finishPendingFrame();
+    void finishPendingFrame();
+
+    // The filter's output for sample k of a frame (in order: the filter keeps its state).
+    template <class Math, std::size_t count>
+    float filterSample(const VoiceFrame<count>& frame, std::size_t k);
+
+    // The amplifier's gains and the saturator on filtered samples, into out.
+    template <class Math, std::size_t count>
+    static void amplifyAndSaturate(float (&filtered)[count], const float (&gain)[count], float* out);
 
     // count oversampled voice samples into out, the same as count calls of renderVoiceSample:
     // four for each host sample.
@@ -259,7 +288,7 @@ private:
     void renderVoiceFrameWith(float pitch1, float pitch2, float* out);
 
     // The oscillators and the noise of one oversampled sample, mixed.
-    float renderMix(float pitch1, float pitch2);
+    float renderMix(float pitch1, float pitch2, bool sync, int fmDirection);
 
     void handleMidiEvent(const juce::MidiMessageMetadata& event, std::int64_t sampleTime, double position);
     void renderOutputChain(juce::AudioBuffer<float>& buffer, int numSamples);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -266,4 +267,59 @@ TEST_P(EnvelopeAtEngineRate, PrepareAndResetGoIdleAndKeepTheTimes)
     EXPECT_EQ(envelope.attackSeconds, 0.004f);
     EXPECT_EQ(envelope.decaySeconds, 0.6f);
     EXPECT_EQ(envelope.process(), 0.0f);
+}
+
+// A frame of samples gives the same levels, bit for bit, and leaves the same state as
+// sample-by-sample processing: from every stage, and where the decay or the fast release
+// ends inside a frame.
+TEST_P(EnvelopeAtEngineRate, AFrameGivesTheLevelsOfSampleBySampleProcessing)
+{
+    struct Case
+    {
+        const char* name;
+        float attack, decay; // seconds
+        long before;         // samples after a trigger before the frames start
+        bool release;        // a fast release of 1 ms just before the frames
+    };
+    const Case cases[] = {
+        { "idle", 0.001f, 0.1f, -1, false },
+        { "attack", 0.01f, 0.1f, 10, false },
+        { "attack into decay", 0.001f, 0.1f, 0, false },
+        { "decay", 0.001f, 0.05f, 2000, false },
+        { "decay ending", 0.0005f, 0.002f, 0, false },
+        { "release", 0.001f, 0.5f, 3000, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AdEnvelope framed = preparedEnvelope(rate(), c.attack, c.decay);
+        if (c.before >= 0)
+        {
+            framed.trigger();
+            for (long n = 0; n < c.before; ++n)
+                framed.process();
+        }
+        if (c.release)
+            framed.fastRelease(0.001f);
+        AdEnvelope single = framed;
+
+        bool reachedIdle = framed.stage == AdEnvelope::idle;
+        for (int frame = 0; frame < 400; ++frame)
+        {
+            float levels[4];
+            framed.processFrame(levels);
+            for (float level : levels)
+            {
+                const float expected = single.process();
+                ASSERT_EQ(std::memcmp(&level, &expected, sizeof level), 0) << "frame " << frame;
+            }
+            ASSERT_EQ(framed.stage, single.stage);
+            ASSERT_EQ(framed.level, single.level);
+            reachedIdle = reachedIdle || framed.stage == AdEnvelope::idle;
+        }
+        if (c.decay < 0.01f || c.release || c.before < 0)
+        {
+            EXPECT_TRUE(reachedIdle);
+        }
+    }
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -189,3 +190,38 @@ TEST(FastMath, TheStageGainIsWithinItsBound)
 }
 
 } // namespace
+
+// The saturator takes tanh four samples at a time; each lane must give exactly what the
+// single-value function gives, which returns the value at the limit without evaluating the
+// rational. Swept over every band above (both signs), with the special values in between.
+TEST(FastMath, TanhInLanesGivesTheSingleValuesBitForBit)
+{
+    std::vector<float> inputs = { 0.0f, -0.0f, 9.0f, -9.0f, std::nextafter(9.0f, 0.0f), std::nextafter(9.0f, 10.0f),
+                                  std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                  std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(),
+                                  std::numeric_limits<float>::quiet_NaN(), 1.0f };
+    for (std::uint32_t i = 0; i < sweepPoints; ++i)
+    {
+        const float x = fromBits(static_cast<std::uint32_t>((std::uint64_t)i * toBits(3.0e38f) / sweepPoints));
+        inputs.push_back(x);
+        inputs.push_back(-x);
+    }
+    while (inputs.size() % 7 != 0)
+        inputs.push_back(0.5f);
+
+    // Frames of seven: one group of four lanes and three single values.
+    for (std::size_t start = 0; start < inputs.size(); start += 7)
+    {
+        float frame[7];
+        std::copy(inputs.begin() + (long)start, inputs.begin() + (long)start + 7, frame);
+        fastTanhLanes(frame);
+        for (std::size_t k = 0; k < 7; ++k)
+        {
+            const float x = inputs[start + k];
+            if (std::isnan(x))
+                ASSERT_TRUE(std::isnan(frame[k]));
+            else
+                ASSERT_EQ(toBits(frame[k]), toBits(fastTanh(x))) << "input " << x << " in lane " << k;
+        }
+    }
+}

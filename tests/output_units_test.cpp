@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -50,6 +51,18 @@ TEST(Saturator, FollowsTheHyperbolicTangentAndNeverExceedsFullScale)
     // Every input where tanh comes within rounding of 1.
     for (float x = 6.0f; x < 12.0f; x = std::nextafter(x, 12.0f))
         ASSERT_LE(std::abs(Saturator::process(x)), 1.0f) << "input " << x;
+}
+
+// A frame of samples, saturated four at a time, gives exactly what one sample at a time gives.
+TEST(Saturator, AFrameGivesTheSingleSamplesBitForBit)
+{
+    float frame[6] = { 0.3f, -2.0f, 9.5f, -1.0e30f, 8.999f, 0.0f };
+    float expected[6];
+    for (int k = 0; k < 6; ++k)
+        expected[k] = Saturator::process(frame[k]);
+    Saturator::processFrame(frame);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(std::memcmp(&frame[k], &expected[k], sizeof(float)), 0) << "sample " << k;
 }
 
 TEST(DcBlocker, PoleAt48kHzLiesJustInsideTheUnitCircle)
