@@ -116,6 +116,9 @@ inline float fastTanGain(float x) noexcept
 struct ApproximateMath
 {
     static constexpr bool approximate = true;
+    // tanh is tanhSaturated from tanhSaturatesFrom on (and its negative below the negative).
+    static constexpr float tanhSaturatesFrom = fast_math_detail::tanhLimit;
+    static constexpr float tanhSaturated = fast_math_detail::tanhAtLimit;
     static float tanh(float x) noexcept { return fastTanh(x); }
     static float tanGain(float x) noexcept { return fastTanGain(x); }
     template <std::size_t count>

@@ -16,7 +16,8 @@
 // the root must lie; the steps stop once one moves the guess by less than a millionth
 // (relative), and never run more than maxNewtonSteps times. This settles at every cutoff,
 // resonance, drive and input, also where a plain fixed-point iteration would not (k G^4 > 1
-// at full resonance near the highest cutoffs).
+// at full resonance near the highest cutoffs). With the fast tanh, which is constant beyond
+// its clamp point, a bracket lying wholly beyond it needs no step: the constant is the root's.
 // Resonance follows a 1.2 power curve up to a feedback gain of 4.4171, enough to
 // self-oscillate; an input drive of up to +24 dB pushes the signal into the saturation.
 // Low-pass is the fourth stage; high-pass is the binomial mix of the input and the four
@@ -177,43 +178,64 @@ inline float LadderFilter::processWithGain(float input, float G)
     // 1e-6 |y|). The first guess is the previous output, held within the bracket. (Its tanh is
     // not taken ahead: a driven filter's bracket moves past it on nearly every sample.)
     const float lo = A - c, hi = A + c;
-    float y = lastOutput;
-    if (!(y >= lo && y <= hi))
-        y = std::clamp(y, lo, hi);
-    float t = feedbackTanh<Math>(k * y);
-    float slope = k * (1.0f - t * t); // d tanh(k y) / dy
-    float r = y + c * t - A;
-    if (std::abs(r) > 1.0e-6f * std::abs(y) * (1.0f + c * slope))
+    float t = 0.0f;
+    bool solved = false;
+    if constexpr (Math::approximate)
     {
-        // One step, with tanh at the new guess taken from its tangent at the old one, and the
-        // step's slope from the tanh the previous sample predicted for this guess (known before
-        // the exact one, so the division need not wait for it). The result y4 = A - c t is off
-        // the exact root by at most c (0.385 (k step)^2 + k |y4 - new guess|): the tangent
-        // misses tanh by at most 0.385 (k step)^2 (|tanh''| <= 0.7698), and the predicted
-        // slope puts y4 |r (1 - d / predicted d)| from the new guess. When that meets the rule
-        // above, the step stands. Otherwise the steps go on with exact values.
-        const float predictedSlope = 1.0f + c * k * (1.0f - predictedTanh * predictedTanh);
-        const float step = r / predictedSlope;
-        const float next = y - step;
-        const float kStep = k * step;
-        const float offset = std::abs(r * (predictedSlope - (1.0f + c * slope))) / predictedSlope;
-        if (next >= lo && next <= hi && c * (0.385f * (kStep * kStep) + k * offset) <= 1.0e-6f * std::abs(next))
+        // Beyond its clamp point the approximation is a constant. Where k times the whole
+        // bracket lies beyond it on one side, that constant is the tanh at every guess, so
+        // also at the root: no step is needed (a driven filter spends much of its time there).
+        if (k * lo >= Math::tanhSaturatesFrom)
         {
-            y = next;
-            t = t - slope * step;
+            t = Math::tanhSaturated;
+            solved = true;
         }
-        else
+        else if (k * hi <= -Math::tanhSaturatesFrom)
         {
-            y = std::clamp(y - r / (1.0f + c * slope), lo, hi);
-            for (int i = 1; i < maxNewtonSteps; ++i)
+            t = -Math::tanhSaturated;
+            solved = true;
+        }
+    }
+    if (!solved)
+    {
+        float y = lastOutput;
+        if (!(y >= lo && y <= hi))
+            y = std::clamp(y, lo, hi);
+        t = feedbackTanh<Math>(k * y);
+        float slope = k * (1.0f - t * t); // d tanh(k y) / dy
+        float r = y + c * t - A;
+        if (std::abs(r) > 1.0e-6f * std::abs(y) * (1.0f + c * slope))
+        {
+            // One step, with tanh at the new guess taken from its tangent at the old one, and the
+            // step's slope from the tanh the previous sample predicted for this guess (known before
+            // the exact one, so the division need not wait for it). The result y4 = A - c t is off
+            // the exact root by at most c (0.385 (k step)^2 + k |y4 - new guess|): the tangent
+            // misses tanh by at most 0.385 (k step)^2 (|tanh''| <= 0.7698), and the predicted
+            // slope puts y4 |r (1 - d / predicted d)| from the new guess. When that meets the rule
+            // above, the step stands. Otherwise the steps go on with exact values.
+            const float predictedSlope = 1.0f + c * k * (1.0f - predictedTanh * predictedTanh);
+            const float step = r / predictedSlope;
+            const float next = y - step;
+            const float kStep = k * step;
+            const float offset = std::abs(r * (predictedSlope - (1.0f + c * slope))) / predictedSlope;
+            if (next >= lo && next <= hi && c * (0.385f * (kStep * kStep) + k * offset) <= 1.0e-6f * std::abs(next))
             {
-                t = feedbackTanh<Math>(k * y);
-                slope = k * (1.0f - t * t);
-                r = y + c * t - A;
-                const float d = 1.0f + c * slope;
-                if (!(std::abs(r) > 1.0e-6f * std::abs(y) * d))
-                    break; // settled (or not finite: the checks below clean up)
-                y = std::clamp(y - r / d, lo, hi);
+                y = next;
+                t = t - slope * step;
+            }
+            else
+            {
+                y = std::clamp(y - r / (1.0f + c * slope), lo, hi);
+                for (int i = 1; i < maxNewtonSteps; ++i)
+                {
+                    t = feedbackTanh<Math>(k * y);
+                    slope = k * (1.0f - t * t);
+                    r = y + c * t - A;
+                    const float d = 1.0f + c * slope;
+                    if (!(std::abs(r) > 1.0e-6f * std::abs(y) * d))
+                        break; // settled (or not finite: the checks below clean up)
+                    y = std::clamp(y - r / d, lo, hi);
+                }
             }
         }
     }

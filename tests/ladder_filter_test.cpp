@@ -337,3 +337,56 @@ TEST_P(LadderAtEngineRate, PrepareAtAnotherRateRetunesAndResetKeepsTheSettings)
     fresh.reset();
     EXPECT_EQ(run(filter, input), run(fresh, input));
 }
+
+namespace
+{
+// The fast functions without the shortcut for a bracket beyond tanh's clamp point: every
+// sample goes through the Newton steps.
+struct ApproximateMathAlwaysSolved : ApproximateMath
+{
+    static constexpr bool approximate = false;
+};
+} // namespace
+
+// A driven, resonant filter whose feedback stays beyond the approximation's clamp point for
+// long stretches takes its tanh there without a Newton step; it must give what the steps give.
+TEST_P(LadderAtEngineRate, AFeedbackBeyondTheClampPointGivesWhatTheNewtonStepsGive)
+{
+    struct Case
+    {
+        float cutoff, resonance, drive, amplitude;
+    };
+    const Case cases[] = {
+        { 300.0f, 0.85f, 0.8f, 1.5f }, { 1200.0f, 1.0f, 1.0f, 2.0f }, { 5000.0f, 0.6f, 0.9f, 1.0f },
+        { 20000.0f, 0.95f, 1.0f, 2.0f }, { 80.0f, 0.4f, 0.5f, 0.3f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("cutoff " + std::to_string(c.cutoff) + ", resonance " + std::to_string(c.resonance));
+        LadderFilter fast = preparedFilter(rate(), c.cutoff, c.resonance, c.drive);
+        LadderFilter solved = fast;
+        std::mt19937 random(3);
+        std::uniform_real_distribution<float> noise(-0.1f, 0.1f);
+        double peak = 0.0, worst = 0.0;
+        // Samples whose output puts the feedback beyond the clamp point (feedback gain: the
+        // 1.2 power curve of the resonance up to 4.4171).
+        const float k = std::pow(c.resonance, 1.2f) * 4.4171f;
+        long saturated = 0;
+        for (std::size_t i = 0; i < samples(0.25); ++i)
+        {
+            // A saw with some noise, swept in cutoff by a slow envelope.
+            const float x = c.amplitude * (2.0f * std::fmod((float)i * 110.0f / (float)rate(), 1.0f) - 1.0f) + noise(random);
+            const float modulation = 0.3f * std::exp(-(float)i / (float)samples(0.05));
+            const float a = fast.process<ApproximateMath>(x, modulation);
+            const float b = solved.process<ApproximateMathAlwaysSolved>(x, modulation);
+            peak = std::max(peak, (double)std::abs(b));
+            worst = std::max(worst, (double)std::abs(a - b));
+            saturated += std::abs(k * b) >= 9.0f;
+        }
+        EXPECT_LE(worst, 1.0e-6 * std::max(peak, 1.0)) << "peak " << peak;
+        if (c.drive >= 0.8f)
+        {
+            EXPECT_GT(saturated, (long)samples(0.025)) << "the case never drives the feedback that far";
+        }
+    }
+}
