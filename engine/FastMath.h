@@ -115,8 +115,9 @@ inline float fastTanGain(float x) noexcept
 // The functions the voice's units take: the fast approximations above...
 struct ApproximateMath
 {
-    static constexpr bool approximate = true;
-    // tanh is tanhSaturated from tanhSaturatesFrom on (and its negative below the negative).
+    // tanh is exactly tanhSaturated from tanhSaturatesFrom on (and its negative below the
+    // negative), which the ladder filter may rely on.
+    static constexpr bool tanhSaturates = true;
     static constexpr float tanhSaturatesFrom = fast_math_detail::tanhLimit;
     static constexpr float tanhSaturated = fast_math_detail::tanhAtLimit;
     static float tanh(float x) noexcept { return fastTanh(x); }
@@ -128,7 +129,7 @@ struct ApproximateMath
 // ...or the C library's, to render the same voice with them for comparison.
 struct LibraryMath
 {
-    static constexpr bool approximate = false;
+    static constexpr bool tanhSaturates = false; // approaches +-1 without reaching a constant
     static float tanh(float x) noexcept { return std::tanh(x); }
     static float tanGain(float x) noexcept
     {

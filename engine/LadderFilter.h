@@ -180,7 +180,7 @@ inline float LadderFilter::processWithGain(float input, float G)
     const float lo = A - c, hi = A + c;
     float t = 0.0f;
     bool solved = false;
-    if constexpr (Math::approximate)
+    if constexpr (Math::tanhSaturates)
     {
         // Beyond its clamp point the approximation is a constant. Where k times the whole
         // bracket lies beyond it on one side, that constant is the tanh at every guess, so

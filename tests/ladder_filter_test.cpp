@@ -344,7 +344,7 @@ namespace
 // sample goes through the Newton steps.
 struct ApproximateMathAlwaysSolved : ApproximateMath
 {
-    static constexpr bool approximate = false;
+    static constexpr bool tanhSaturates = false;
 };
 } // namespace
 
