@@ -281,7 +281,8 @@ private:
     static void amplifyAndSaturate(float (&filtered)[count], const float (&gain)[count], float* out);
 
     // count oversampled voice samples into out, the same as count calls of renderVoiceSample:
-    // four for each host sample.
+    // four for each host sample. A frame of four reaches out only when the next frame runs or
+    // the block ends (finishPendingFrame); a single sample reaches it at once.
     template <std::size_t count>
     void renderVoiceFrame(float pitch1, float pitch2, float* out);
     template <std::size_t count, class Math>

@@ -30,8 +30,6 @@ using talvo::TalvoAudioProcessor;
 using talvo::test::real;
 using talvo::test::setReal;
 
-
-
 juce::MemoryBlock save(TalvoAudioProcessor& processor)
 {
     juce::MemoryBlock chunk;
