@@ -1,5 +1,7 @@
 #include "engine/Decimator.h"
 
+#include "engine/FloatLanes.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -9,6 +11,8 @@
 namespace
 {
 constexpr int group = 8; // outputs convolved side by side
+constexpr std::size_t vectorsPerGroup = group / float_lanes::width;
+static_assert(group % float_lanes::width == 0);
 
 int roundedUpToGroups(int count) { return (count + group - 1) / group * group; }
 } // namespace
@@ -64,19 +68,23 @@ void Decimator::Stage::process(const float* input, float* output, int outputs)
     const int numTaps = static_cast<int>(taps.size());
     const float* const t = taps.data();
     float* const y = out.data();
+    using namespace float_lanes;
+    const Lanes centreTap = broadcast(centre);
     for (int first = 0; first < outputs; first += group)
     {
-        float sum[group] = {};
+        // The group's outputs, a vector of lanes at a time: a tap takes a few vector
+        // operations rather than a shuffle per output.
+        Lanes sum[vectorsPerGroup] = {};
         for (int m = 0; m < numTaps; ++m)
         {
             const float* older = e + first + m;
             const float* newer = e + first + span - m;
-            const float tap = t[m];
-            for (int lane = 0; lane < group; ++lane)
-                sum[lane] += (older[lane] + newer[lane]) * tap;
+            const Lanes tap = broadcast(t[m]);
+            for (std::size_t v = 0; v < vectorsPerGroup; ++v)
+                sum[v] += (load(older + v * width) + load(newer + v * width)) * tap;
         }
-        for (int lane = 0; lane < group; ++lane)
-            y[first + lane] = sum[lane] + o[first + lane] * centre;
+        for (std::size_t v = 0; v < vectorsPerGroup; ++v)
+            store(y + first + v * width, sum[v] + load(o + first + v * width) * centreTap);
     }
     std::copy(y, y + outputs, output);
 

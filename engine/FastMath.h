@@ -11,13 +11,14 @@
 // comparisons, which a NaN fails, so a NaN passes through (the filter's non-finite guards
 // depend on it) and infinities land on the clamp points.
 //
-// tanh is written once for one value and for four side by side (fastTanhLanes, for the
-// saturator, which takes a frame of samples at a time): the same operations in the same order,
+// tanh is written once for one value and for four side by side (fastTanhBlock, for the
+// saturator, which takes a block of samples at a time): the same operations in the same order,
 // so a value gives the same result either way.
+
+#include "engine/FloatLanes.h"
 
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 
 namespace fast_math_detail
 {
@@ -76,22 +77,12 @@ inline float fastTanh(float x) noexcept
 
 // fastTanh on each of `count` values in place, four at a time (clamped instead of branching:
 // the rational gives the value at the limit there too).
-template <std::size_t count>
-inline void fastTanhLanes(float (&x)[count]) noexcept
+inline void fastTanhBlock(float* x, std::size_t count) noexcept
 {
     using namespace fast_math_detail;
     std::size_t k = 0;
-#if defined(__GNUC__)
-    using Lanes = float __attribute__((vector_size(16)));
-    constexpr std::size_t laneCount = sizeof(Lanes) / sizeof(float);
-    for (; k + laneCount <= count; k += laneCount)
-    {
-        Lanes v;
-        std::memcpy(&v, x + k, sizeof v);
-        v = tanhRational(clamped(v, tanhLimit));
-        std::memcpy(x + k, &v, sizeof v);
-    }
-#endif
+    for (; k + float_lanes::width <= count; k += float_lanes::width)
+        float_lanes::store(x + k, tanhRational(clamped(float_lanes::load(x + k), tanhLimit)));
     for (; k < count; ++k)
         x[k] = fastTanh(x[k]);
 }
@@ -122,8 +113,7 @@ struct ApproximateMath
     static constexpr float tanhSaturated = fast_math_detail::tanhAtLimit;
     static float tanh(float x) noexcept { return fastTanh(x); }
     static float tanGain(float x) noexcept { return fastTanGain(x); }
-    template <std::size_t count>
-    static void tanhLanes(float (&x)[count]) noexcept { fastTanhLanes(x); }
+    static void tanhBlock(float* x, std::size_t count) noexcept { fastTanhBlock(x, count); }
 };
 
 // ...or the C library's, to render the same voice with them for comparison.
@@ -136,10 +126,9 @@ struct LibraryMath
         const float g = std::tan(x);
         return g / (1.0f + g);
     }
-    template <std::size_t count>
-    static void tanhLanes(float (&x)[count]) noexcept
+    static void tanhBlock(float* x, std::size_t count) noexcept
     {
-        for (auto& v : x)
-            v = tanh(v);
+        for (std::size_t k = 0; k < count; ++k)
+            x[k] = tanh(x[k]);
     }
 };

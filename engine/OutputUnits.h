@@ -51,12 +51,12 @@ public:
     }
 
     /// process on each of `count` samples in place (the approximation four at a time).
-    template <class Math = ApproximateMath, std::size_t count>
-    static void processFrame(float (&x)[count]) noexcept
+    template <class Math = ApproximateMath>
+    static void processBlock(float* samples, std::size_t count) noexcept
     {
-        Math::tanhLanes(x);
-        for (auto& v : x)
-            v = std::clamp(v, -1.0f, 1.0f);
+        Math::tanhBlock(samples, count);
+        for (std::size_t k = 0; k < count; ++k)
+            samples[k] = std::clamp(samples[k], -1.0f, 1.0f);
     }
 };
 

@@ -380,6 +380,7 @@ void SynthEngine::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     }
 
     finishPendingFrame();
+    saturate(voice, static_cast<std::size_t>(oversamplingFactor * n));
     sampleClock += n;
 
     decimator.process(voice, workBuffer.getWritePointer(0), n);
@@ -565,7 +566,7 @@ void SynthEngine::renderVoiceFrameWith(float pitch1, float pitch2, float* out)
     if constexpr (pipelined)
     {
         if (filterPending)
-            amplifyAndSaturate<Math>(filtered, pendingFrame.frame.gain, pendingFrame.out);
+            amplify(filtered, pendingFrame.frame.gain, pendingFrame.out);
     }
 
     float filterLevels[count], ampLevels[count];
@@ -589,7 +590,8 @@ void SynthEngine::renderVoiceFrameWith(float pitch1, float pitch2, float* out)
     {
         for (std::size_t k = 0; k < count; ++k)
             filtered[k] = filterSample<Math>(frame, k);
-        amplifyAndSaturate<Math>(filtered, frame.gain, out);
+        amplify(filtered, frame.gain, out);
+        Saturator::processBlock<Math>(out, count);
     }
 }
 
@@ -601,13 +603,19 @@ float SynthEngine::filterSample(const VoiceFrame<count>& frame, std::size_t k)
     return filter.processWithGain<Math>(frame.mix[k], frame.stageGain[k]);
 }
 
-template <class Math, std::size_t count>
-void SynthEngine::amplifyAndSaturate(float (&filtered)[count], const float (&gain)[count], float* out)
+template <std::size_t count>
+void SynthEngine::amplify(const float (&filtered)[count], const float (&gain)[count], float* out)
 {
     for (std::size_t k = 0; k < count; ++k)
-        filtered[k] *= gain[k];
-    Saturator::processFrame<Math>(filtered);
-    std::copy(filtered, filtered + count, out);
+        out[k] = filtered[k] * gain[k];
+}
+
+void SynthEngine::saturate(float* samples, std::size_t count) const
+{
+    if (useLibraryMath)
+        Saturator::processBlock<LibraryMath>(samples, count);
+    else
+        Saturator::processBlock<ApproximateMath>(samples, count);
 }
 
 template <class Math>
@@ -618,7 +626,7 @@ void SynthEngine::finishPendingFrame()
     float filtered[samplesPerFrame];
     for (std::size_t k = 0; k < samplesPerFrame; ++k)
         filtered[k] = filterSample<Math>(pendingFrame.frame, k);
-    amplifyAndSaturate<Math>(filtered, pendingFrame.frame.gain, pendingFrame.out);
+    amplify(filtered, pendingFrame.frame.gain, pendingFrame.out);
     pendingFrame.out = nullptr;
 }
 

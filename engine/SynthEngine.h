@@ -267,7 +267,7 @@ private:
     };
     PendingFrame pendingFrame;
 
-    // Filters and saturates the pending frame, if any, into its place.
+    // Filters and amplifies the pending frame, if any, into its place (the block saturates it).
     template <class Math>
     void finishPendingFrame();
     void finishPendingFrame();
@@ -276,13 +276,18 @@ private:
     template <class Math, std::size_t count>
     float filterSample(const VoiceFrame<count>& frame, std::size_t k);
 
-    // The amplifier's gains and the saturator on filtered samples, into out.
-    template <class Math, std::size_t count>
-    static void amplifyAndSaturate(float (&filtered)[count], const float (&gain)[count], float* out);
+    // The amplifier's gains on filtered samples, into out.
+    template <std::size_t count>
+    static void amplify(const float (&filtered)[count], const float (&gain)[count], float* out);
+
+    // The saturator on count amplified samples in place, with the engine's math.
+    void saturate(float* samples, std::size_t count) const;
 
     // count oversampled voice samples into out, the same as count calls of renderVoiceSample:
     // four for each host sample. A frame of four reaches out only when the next frame runs or
-    // the block ends (finishPendingFrame); a single sample reaches it at once.
+    // the block ends (finishPendingFrame), and amplified but not yet saturated: the block
+    // saturates all of its samples at once when they are in place. A single sample reaches out
+    // at once, saturated.
     template <std::size_t count>
     void renderVoiceFrame(float pitch1, float pitch2, float* out);
     template <std::size_t count, class Math>

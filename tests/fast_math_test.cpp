@@ -214,7 +214,7 @@ TEST(FastMath, TanhInLanesGivesTheSingleValuesBitForBit)
     {
         float frame[7];
         std::copy(inputs.begin() + (long)start, inputs.begin() + (long)start + 7, frame);
-        fastTanhLanes(frame);
+        fastTanhBlock(frame, 7);
         for (std::size_t k = 0; k < 7; ++k)
         {
             const float x = inputs[start + k];

@@ -53,14 +53,14 @@ TEST(Saturator, FollowsTheHyperbolicTangentAndNeverExceedsFullScale)
         ASSERT_LE(std::abs(Saturator::process(x)), 1.0f) << "input " << x;
 }
 
-// A frame of samples, saturated four at a time, gives exactly what one sample at a time gives.
-TEST(Saturator, AFrameGivesTheSingleSamplesBitForBit)
+// A block of samples, saturated four at a time, gives exactly what one sample at a time gives.
+TEST(Saturator, ABlockGivesTheSingleSamplesBitForBit)
 {
     float frame[6] = { 0.3f, -2.0f, 9.5f, -1.0e30f, 8.999f, 0.0f };
     float expected[6];
     for (int k = 0; k < 6; ++k)
         expected[k] = Saturator::process(frame[k]);
-    Saturator::processFrame(frame);
+    Saturator::processBlock(frame, 6);
     for (int k = 0; k < 6; ++k)
         EXPECT_EQ(std::memcmp(&frame[k], &expected[k], sizeof(float)), 0) << "sample " << k;
 }
