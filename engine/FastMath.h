@@ -1,24 +1,26 @@
 #pragma once
-// Fast replacements for the C library's tanh and tan on the voice's hot path (the ladder
+// Fast replacements for the C library's tanh, tan and exp2 on the voice's hot path (the ladder
 // filter's feedback and stage gain, the saturator), and two small policies through which the
 // units take either these or the library's functions, so that both can be rendered and
 // compared.
 //
-// Both are odd rational functions x P(x^2) / Q(x^2) fitted for the smallest relative error
-// (minimax) on their ranges. In single precision they stay within a few units in the last
-// place of the exact values: tanh within 3e-7 absolute and relative, tan within 4e-7 relative
-// (the tests hold the exact bounds). The input is clamped to the fitted range with two
-// comparisons, which a NaN fails, so a NaN passes through (the filter's non-finite guards
-// depend on it) and infinities land on the clamp points.
+// tanh and tan are odd rational functions x P(x^2) / Q(x^2) fitted for the smallest relative
+// error (minimax) on their ranges. In single precision they stay within a few units in the
+// last place of the exact values: tanh within 3e-7 absolute and relative, tan within 4e-7
+// relative (the tests hold the exact bounds). The input is clamped to the fitted range with
+// two comparisons, which a NaN fails, so a NaN passes through (the filter's non-finite guards
+// depend on it) and infinities land on the clamp points. exp2 splits off the nearest integer
+// and takes a polynomial for the rest; it is clamped the same way, to +-126.
 //
-// tanh is written once for one value and for four side by side (fastTanhBlock, for the
-// saturator, which takes a block of samples at a time): the same operations in the same order,
-// so a value gives the same result either way.
+// Each is written once for one value and for four side by side (the Block functions, for
+// units that take several samples at a time): the same operations in the same order, so a
+// value gives the same result either way.
 
 #include "engine/FloatLanes.h"
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace fast_math_detail
 {
@@ -45,22 +47,92 @@ constexpr T tanhRational(T x) noexcept
 
 constexpr float tanhAtLimit = tanhRational(tanhLimit);
 
+// The bits of a float, and of four side by side.
+inline std::uint32_t bitsOf(float x) noexcept
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+inline float floatOf(std::uint32_t bits) noexcept
+{
+    float x = 0.0f;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+#if defined(__GNUC__)
+using LaneBits = std::uint32_t __attribute__((vector_size(sizeof(float_lanes::Lanes))));
+inline LaneBits bitsOf(float_lanes::Lanes x) noexcept
+{
+    LaneBits bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+inline float_lanes::Lanes floatOf(LaneBits bits) noexcept
+{
+    float_lanes::Lanes x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+#endif
+
+constexpr float exp2Limit = 126.0f; // 2^+-126 is still a normal float
+
+// 2^x = 2^n 2^r, n the integer nearest x and |r| <= 1/2: 2^r by its Taylor polynomial of
+// degree 7 (whose truncation stays below 6e-9 relative), 2^n written into the exponent.
+template <class T>
+inline T exp2Split(T x) noexcept
+{
+    constexpr double ln2 = 0.69314718055994530942;
+    constexpr float c1 = static_cast<float>(ln2), c2 = static_cast<float>(ln2 * ln2 / 2.0),
+                    c3 = static_cast<float>(ln2 * ln2 * ln2 / 6.0),
+                    c4 = static_cast<float>(ln2 * ln2 * ln2 * ln2 / 24.0),
+                    c5 = static_cast<float>(ln2 * ln2 * ln2 * ln2 * ln2 / 120.0),
+                    c6 = static_cast<float>(ln2 * ln2 * ln2 * ln2 * ln2 * ln2 / 720.0),
+                    c7 = static_cast<float>(ln2 * ln2 * ln2 * ln2 * ln2 * ln2 * ln2 / 5040.0);
+    // Adding 1.5 x 2^23 rounds to an integer, which the sum then holds in its low mantissa
+    // bits, offset by 2^22.
+    constexpr float roundingShift = 12582912.0f;
+    constexpr std::uint32_t shiftBits = 0x4B400000u;
+    x = clamped(x, exp2Limit);
+    const T shifted = x + roundingShift;
+    const T r = x - (shifted - roundingShift);
+    const T p = ((((((c7 * r + c6) * r + c5) * r + c4) * r + c3) * r + c2) * r + c1) * r + 1.0f;
+    // 2^n has the exponent field n + 127 and an empty mantissa.
+    return p * floatOf((bitsOf(shifted) - (shiftBits - 127u)) << 23);
+}
+
 // The rational behind fastTan and fastTanGain: tan(x) = xp / q for |x| up to 1.5, the input
-// clamped to +-1.5 first.
+// clamped to +-1.5 first. T is a float or a vector of them.
+template <class T>
 struct TanRational
 {
-    float xp, q;
+    T xp, q;
 
-    explicit TanRational(float x) noexcept
+    explicit TanRational(T x) noexcept
     {
         constexpr float p0 = 1.0000000f, p1 = -0.11209887f, p2 = 1.1284014e-3f;
         constexpr float q1 = -0.44543164f, q2 = 0.016270943f;
         x = clamped(x, 1.5f);
-        const float t = x * x;
+        const T t = x * x;
         xp = x * ((p2 * t + p1) * t + p0);
         q = (q2 * t + q1) * t + 1.0f;
     }
+
+    T gain() const noexcept { return xp / (q + xp); } // tan / (1 + tan)
 };
+
+// f on each of `count` values in place, taking four at a time where it can (f is a template
+// for a float and for four).
+template <class F>
+inline void inBlock(float* x, std::size_t count, F f) noexcept
+{
+    std::size_t k = 0;
+    for (; k + float_lanes::width <= count; k += float_lanes::width)
+        float_lanes::store(x + k, f(float_lanes::load(x + k)));
+    for (; k < count; ++k)
+        x[k] = f(x[k]);
+}
 } // namespace fast_math_detail
 
 // tanh(x). Beyond +-9 the value at +-9, returned without evaluating the rational (a driven
@@ -80,27 +152,36 @@ inline float fastTanh(float x) noexcept
 inline void fastTanhBlock(float* x, std::size_t count) noexcept
 {
     using namespace fast_math_detail;
-    std::size_t k = 0;
-    for (; k + float_lanes::width <= count; k += float_lanes::width)
-        float_lanes::store(x + k, tanhRational(clamped(float_lanes::load(x + k), tanhLimit)));
-    for (; k < count; ++k)
-        x[k] = fastTanh(x[k]);
+    inBlock(x, count, [](auto v) { return tanhRational(clamped(v, tanhLimit)); });
+}
+
+// 2^x within 1e-7 relative, about one unit in the last place (the tests hold the bound); the
+// integers give exact powers of two, 0 exactly 1.
+// Beyond +-126 the value at +-126; a NaN gives a NaN.
+inline float fastExp2(float x) noexcept { return fast_math_detail::exp2Split(x); }
+
+// fastExp2 on each of `count` values in place, four at a time.
+inline void fastExp2Block(float* x, std::size_t count) noexcept
+{
+    fast_math_detail::inBlock(x, count, [](auto v) { return fast_math_detail::exp2Split(v); });
 }
 
 // tan(x) for |x| up to 1.5 (the ladder filter asks for at most 0.45 pi, about 1.4137);
 // inputs beyond +-1.5 give the value at +-1.5 (about +-14.1).
 inline float fastTan(float x) noexcept
 {
-    const fast_math_detail::TanRational r(x);
+    const fast_math_detail::TanRational<float> r(x);
     return r.xp / r.q;
 }
 
 // tan(x) / (1 + tan(x)), the ladder filter's stage gain, for x from 0 to 1.5 (beyond: the
 // value at 1.5): the same rational as fastTan, x P / (Q + x P), with a single division.
-inline float fastTanGain(float x) noexcept
+inline float fastTanGain(float x) noexcept { return fast_math_detail::TanRational<float>(x).gain(); }
+
+// fastTanGain on each of `count` values in place, four at a time.
+inline void fastTanGainBlock(float* x, std::size_t count) noexcept
 {
-    const fast_math_detail::TanRational r(x);
-    return r.xp / (r.q + r.xp);
+    fast_math_detail::inBlock(x, count, [](auto v) { return fast_math_detail::TanRational<decltype(v)>(v).gain(); });
 }
 
 // The functions the voice's units take: the fast approximations above...
@@ -114,6 +195,8 @@ struct ApproximateMath
     static float tanh(float x) noexcept { return fastTanh(x); }
     static float tanGain(float x) noexcept { return fastTanGain(x); }
     static void tanhBlock(float* x, std::size_t count) noexcept { fastTanhBlock(x, count); }
+    static void tanGainBlock(float* x, std::size_t count) noexcept { fastTanGainBlock(x, count); }
+    static void exp2Block(float* x, std::size_t count) noexcept { fastExp2Block(x, count); }
 };
 
 // ...or the C library's, to render the same voice with them for comparison.
@@ -130,5 +213,15 @@ struct LibraryMath
     {
         for (std::size_t k = 0; k < count; ++k)
             x[k] = tanh(x[k]);
+    }
+    static void tanGainBlock(float* x, std::size_t count) noexcept
+    {
+        for (std::size_t k = 0; k < count; ++k)
+            x[k] = tanGain(x[k]);
+    }
+    static void exp2Block(float* x, std::size_t count) noexcept
+    {
+        for (std::size_t k = 0; k < count; ++k)
+            x[k] = std::exp2(x[k]);
     }
 };

@@ -22,8 +22,9 @@
 // self-oscillate; an input drive of up to +24 dB pushes the signal into the saturation.
 // Low-pass is the fourth stage; high-pass is the binomial mix of the input and the four
 // stages. Non-finite states and outputs are replaced by 0, so the filter recovers from any
-// blow-up by itself. Plain value type: no allocation, no virtual calls; process is inline and
-// recomputes tan, tanh and the powers only when their inputs change.
+// blow-up by itself. Plain value type: no allocation, no virtual calls; process is inline, and
+// the stage gain of a held cutoff, the feedback and the drive gains are recomputed only when
+// their inputs change.
 struct LadderFilter
 {
     // Stores the running rate (four times the host rate in the engine) and clears the state.
@@ -41,12 +42,17 @@ struct LadderFilter
     // filtering them: stageGain gives the stages' gain G for a cutoff modulation (from the
     // cutoff of the call), processWithGain filters one sample with it (and the resonance and
     // drive of the call). process(x, m) is processWithGain(x, stageGain(m)).
-    // Math gives tan and tanh: the fast approximations (ApproximateMath) or the C library's
-    // (LibraryMath, for comparison); a filter keeps to one of them between resets.
+    // Math gives exp2, tan and tanh: the fast approximations (ApproximateMath) or the C
+    // library's (LibraryMath, for comparison); a filter keeps to one of them between resets.
     template <class Math = ApproximateMath>
     float stageGain(float cutoffModulation);
     template <class Math = ApproximateMath>
     float processWithGain(float input, float G);
+
+    // stageGain for `count` samples in a row, each with its own cutoff in Hz (in place of the
+    // member): the same gains as count calls, their exp2 and tan taken side by side.
+    template <class Math, std::size_t count>
+    void stageGains(const float (&cutoffModulations)[count], const float (&cutoffs)[count], float (&gains)[count]);
 
     double sampleRate = 48000.0; // Hz, the running rate; set through prepare only
     float cutoff = 1200.0f;      // Hz before modulation; the result is held within 10 Hz .. 0.45 x rate
@@ -90,8 +96,6 @@ private:
     float sampleRateF = 48000.0f;       // sampleRate in single precision
     float maxCutoff = 21600.0f;         // Hz, 0.45 x sampleRate
     float piOverRate = 3.1415927f / 48000.0f; // pi / sampleRate: fc x piOverRate is the tan's argument
-    float cachedModulation = notCached; // cutoffModulation of cachedOctaveFactor
-    float cachedOctaveFactor = 1.0f;    // 2^(cachedModulation x 6)
     float cachedCutoff = notCached;     // Hz, the clamped cutoff of cachedGain
     float cachedGain = 0.0f;            // G = g / (1 + g), g = tan(pi fc / rate), 0..1
     bool cachedGainExact = false;       // cachedGain was taken with the C library's tan
@@ -113,27 +117,47 @@ inline float LadderFilter::process(float input, float cutoffModulation)
 template <class Math>
 inline float LadderFilter::stageGain(float cutoffModulation)
 {
-    if (cutoffModulation != cachedModulation)
+    float gain[1];
+    stageGains<Math>({ cutoffModulation }, { cutoff }, gain);
+    return gain[0];
+}
+
+template <class Math, std::size_t count>
+inline void LadderFilter::stageGains(const float (&cutoffModulations)[count], const float (&cutoffs)[count],
+                                     float (&gains)[count])
+{
+    // The cutoffs and their approximate stage gains side by side, then each sample in order.
+    float fc[count], argument[count], gain[count];
+    for (std::size_t k = 0; k < count; ++k)
+        fc[k] = cutoffModulations[k] * 6.0f;
+    Math::exp2Block(fc, count);
+    for (std::size_t k = 0; k < count; ++k)
     {
-        cachedModulation = cutoffModulation;
-        cachedOctaveFactor = std::exp2(cutoffModulation * 6.0f);
+        fc[k] = std::clamp(fc[k] * cutoffs[k], 10.0f, maxCutoff);
+        argument[k] = fc[k] * piOverRate;
+        gain[k] = argument[k];
     }
-    const float fc = std::clamp(cachedOctaveFactor * cutoff, 10.0f, maxCutoff);
-    if (fc != cachedCutoff)
+    Math::tanGainBlock(gain, count);
+
+    for (std::size_t k = 0; k < count; ++k)
     {
-        cachedCutoff = fc;
-        cachedGain = Math::tanGain(fc * piOverRate);
-        cachedGainExact = std::is_same_v<Math, LibraryMath>;
+        if (fc[k] != cachedCutoff)
+        {
+            cachedCutoff = fc[k];
+            cachedGain = gain[k];
+            cachedGainExact = std::is_same_v<Math, LibraryMath>;
+        }
+        else if (!cachedGainExact)
+        {
+            // A cutoff that holds takes the C library's tan from its second sample on: a
+            // self-oscillating filter turns an error of its stage gain into a drift of its
+            // phase that grows for as long as the cutoff holds. A moving cutoff takes the
+            // approximation.
+            cachedGain = LibraryMath::tanGain(argument[k]);
+            cachedGainExact = true;
+        }
+        gains[k] = cachedGain;
     }
-    else if (!cachedGainExact)
-    {
-        // A cutoff that holds takes the C library's tan from its second sample on: a
-        // self-oscillating filter turns an error of its stage gain into a drift of its phase
-        // that grows for as long as the cutoff holds. A moving cutoff takes the approximation.
-        cachedGain = LibraryMath::tanGain(fc * piOverRate);
-        cachedGainExact = true;
-    }
-    return cachedGain;
 }
 
 template <class Math>

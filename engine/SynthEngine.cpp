@@ -571,11 +571,10 @@ void SynthEngine::renderVoiceFrameWith(float pitch1, float pitch2, float* out)
 
     float filterLevels[count], ampLevels[count];
     vcfEnvelope.processFrame(filterLevels);
+    float cutoffModulations[count];
     for (std::size_t k = 0; k < count; ++k)
-    {
-        filter.cutoff = cutoffs[k];
-        frame.stageGain[k] = filter.stageGain<Math>(cutoffModulation + egAmounts[k] * filterLevels[k]);
-    }
+        cutoffModulations[k] = cutoffModulation + egAmounts[k] * filterLevels[k];
+    filter.stageGains<Math>(cutoffModulations, cutoffs, frame.stageGain);
     vcaEnvelope.processFrame(ampLevels);
     const float vcaModulation = modulation(ModMatrix::destinationVcaCv);
     for (std::size_t k = 0; k < count; ++k)

@@ -1,6 +1,6 @@
-// The fast tanh and tan of the voice's hot path, held to their error bounds over the whole
-// float line against the C library's functions in double precision: every binade from the
-// smallest denormal to far beyond the clamp points, the clamp points themselves, the
+// The fast tanh, tan and exp2 of the voice's hot path, held to their error bounds over the
+// whole float line against the C library's functions in double precision: every binade from
+// the smallest denormal to far beyond the clamp points, the clamp points themselves, the
 // infinities and NaN.
 
 #include <gtest/gtest.h>
@@ -191,12 +191,66 @@ TEST(FastMath, TheStageGainIsWithinItsBound)
 
 } // namespace
 
-// The saturator takes tanh four samples at a time; each lane must give exactly what the
-// single-value function gives, which returns the value at the limit without evaluating the
-// rational. Swept over every band above (both signs), with the special values in between.
-TEST(FastMath, TanhInLanesGivesTheSingleValuesBitForBit)
+// exp2 over the whole float line, both signs: within 1e-7 of the exact power, relative (about
+// one unit in the last place), the value at +-126 beyond +-126, exact powers of two at the
+// integers and exactly 1 at zero and at the denormals, NaN for NaN.
+TEST(FastMath, Exp2StaysWithinItsBoundOverTheWholeFloatLine)
 {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    double worst = 0.0;
+    float worstInput = 0.0f;
+    for (std::uint32_t bits = 0; bits < toBits(inf); bits += 257)
+    {
+        for (const float sign : { 1.0f, -1.0f })
+        {
+            const float x = sign * fromBits(bits);
+            const float approximate = fastExp2(x);
+            const float held = std::clamp(x, -126.0f, 126.0f);
+            if (held != x)
+            {
+                ASSERT_EQ(approximate, fastExp2(held)) << "beyond the clamp point at " << x;
+            }
+            const double exact = std::exp2(static_cast<double>(held));
+            const double relative = std::abs(approximate - exact) / exact;
+            if (relative > worst)
+            {
+                worst = relative;
+                worstInput = x;
+            }
+        }
+    }
+    EXPECT_LE(worst, 1.0e-7) << "worst at " << worstInput;
+
+    for (int n = -126; n <= 126; ++n)
+        ASSERT_EQ(fastExp2(static_cast<float>(n)), std::ldexp(1.0f, n)) << "2^" << n;
+    for (const float x : { 0.0f, -0.0f, std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::min() })
+        EXPECT_EQ(fastExp2(x), 1.0f) << "2^" << x;
+    EXPECT_EQ(fastExp2(inf), std::ldexp(1.0f, 126));
+    EXPECT_EQ(fastExp2(-inf), std::ldexp(1.0f, -126));
+    EXPECT_EQ(fastExp2(std::nextafter(126.0f, inf)), std::ldexp(1.0f, 126));
+    EXPECT_TRUE(std::isnan(fastExp2(std::numeric_limits<float>::quiet_NaN())));
+}
+
+// The units take tanh, exp2 and the stage gain several values at a time, four side by side;
+// each lane must give exactly what the single-value function gives (fastTanh returns the value
+// at the limit without evaluating the rational). Swept over the whole float line, both signs,
+// with the special values and the clamp points in between.
+TEST(FastMath, EveryBlockGivesTheSingleValuesBitForBit)
+{
+    struct Function
+    {
+        const char* name;
+        void (*block)(float*, std::size_t);
+        float (*single)(float);
+    };
+    const Function functions[] = {
+        { "tanh", fastTanhBlock, fastTanh },
+        { "exp2", fastExp2Block, fastExp2 },
+        { "stage gain", fastTanGainBlock, fastTanGain },
+    };
+
     std::vector<float> inputs = { 0.0f, -0.0f, 9.0f, -9.0f, std::nextafter(9.0f, 0.0f), std::nextafter(9.0f, 10.0f),
+                                  126.0f, -126.0f, std::nextafter(126.0f, 127.0f), 1.5f, std::nextafter(1.5f, 2.0f),
                                   std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                                   std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(),
                                   std::numeric_limits<float>::quiet_NaN(), 1.0f };
@@ -209,19 +263,22 @@ TEST(FastMath, TanhInLanesGivesTheSingleValuesBitForBit)
     while (inputs.size() % 7 != 0)
         inputs.push_back(0.5f);
 
-    // Frames of seven: one group of four lanes and three single values.
-    for (std::size_t start = 0; start < inputs.size(); start += 7)
+    // Blocks of seven: one group of four lanes and three single values.
+    for (const auto& f : functions)
     {
-        float frame[7];
-        std::copy(inputs.begin() + (long)start, inputs.begin() + (long)start + 7, frame);
-        fastTanhBlock(frame, 7);
-        for (std::size_t k = 0; k < 7; ++k)
+        for (std::size_t start = 0; start < inputs.size(); start += 7)
         {
-            const float x = inputs[start + k];
-            if (std::isnan(x))
-                ASSERT_TRUE(std::isnan(frame[k]));
-            else
-                ASSERT_EQ(toBits(frame[k]), toBits(fastTanh(x))) << "input " << x << " in lane " << k;
+            float block[7];
+            std::copy(inputs.begin() + (long)start, inputs.begin() + (long)start + 7, block);
+            f.block(block, 7);
+            for (std::size_t k = 0; k < 7; ++k)
+            {
+                const float x = inputs[start + k];
+                if (std::isnan(x))
+                    ASSERT_TRUE(std::isnan(block[k])) << f.name;
+                else
+                    ASSERT_EQ(toBits(block[k]), toBits(f.single(x))) << f.name << " of " << x << " in lane " << k;
+            }
         }
     }
 }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -387,6 +389,39 @@ TEST_P(LadderAtEngineRate, AFeedbackBeyondTheClampPointGivesWhatTheNewtonStepsGi
         if (c.drive >= 0.8f)
         {
             EXPECT_GT(saturated, (long)samples(0.025)) << "the case never drives the feedback that far";
+        }
+    }
+}
+
+// The engine takes the stage gains of four samples at once. They must be the gains of four
+// single calls, in the same order: a moving modulation, one that holds (from its second sample
+// the held cutoff takes the library's tan), a cutoff that moves under a held modulation, the
+// clamp points and a NaN.
+TEST_P(LadderAtEngineRate, StageGainsOfAFrameAreThoseOfSingleCalls)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float modulations[] = { 0.0f,  0.1f, 0.2f,  0.3f,  0.3f,  0.3f,  0.3f, 0.3f,  -0.25f, -3.0f, 3.0f,  nan,
+                                  0.05f, 0.05f, 0.06f, 0.05f, 0.0f,  0.0f,  0.0f, 0.0f, 0.7f,   0.7f,  -0.7f, 0.0f };
+    const float cutoffs[] = { 1200.0f, 1200.0f, 1200.0f, 1200.0f, 1200.0f, 1300.0f, 1300.0f, 1300.0f,
+                              500.0f,  500.0f,  500.0f,  500.0f,  80.0f,   80.0f,   80.0f,   80.0f,
+                              2.0f,    2.0f,    3.0e4f,  3.0e4f,  8000.0f, 8000.0f, 8000.0f, 8000.0f };
+    constexpr std::size_t frame = 4;
+    static_assert(std::size(modulations) % frame == 0 && std::size(modulations) == std::size(cutoffs));
+
+    LadderFilter single = preparedFilter(rate(), 1200.0f, 0.5f, 0.5f);
+    LadderFilter framed = single;
+    for (std::size_t start = 0; start < std::size(modulations); start += frame)
+    {
+        float m[frame], fc[frame], gains[frame];
+        std::copy(modulations + start, modulations + start + frame, m);
+        std::copy(cutoffs + start, cutoffs + start + frame, fc);
+        framed.stageGains<ApproximateMath>(m, fc, gains);
+        for (std::size_t k = 0; k < frame; ++k)
+        {
+            single.cutoff = fc[k];
+            const float expected = single.stageGain<ApproximateMath>(m[k]);
+            EXPECT_EQ(std::memcmp(&gains[k], &expected, sizeof expected), 0)
+                << "sample " << start + k << ": " << gains[k] << " against " << expected;
         }
     }
 }
