@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace fast_math_detail
 {
@@ -155,9 +156,9 @@ inline void fastTanhBlock(float* x, std::size_t count) noexcept
     inBlock(x, count, [](auto v) { return tanhRational(clamped(v, tanhLimit)); });
 }
 
-// 2^x within 1e-7 relative, about one unit in the last place (the tests hold the bound); the
-// integers give exact powers of two, 0 exactly 1.
-// Beyond +-126 the value at +-126; a NaN gives a NaN.
+// 2^x within 1e-7 relative, about one unit in the last place (the tests hold the bound). The
+// integers give exact powers of two and 0 gives exactly 1; beyond +-126 the value at +-126; a
+// NaN gives a NaN.
 inline float fastExp2(float x) noexcept { return fast_math_detail::exp2Split(x); }
 
 // fastExp2 on each of `count` values in place, four at a time.

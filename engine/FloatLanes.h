@@ -1,8 +1,9 @@
 #pragma once
 // Four floats side by side, for loops whose samples take the same operations independently of
-// one another (the saturator's tanh, the decimator's outputs): the compilers' vector extensions
-// where there are some (GCC and Clang), a single float otherwise. Every lane takes exactly the
-// operations a single float would, so a result does not depend on the lane it was taken in.
+// one another (the saturator's tanh, the filter's cutoff factors and stage gains, the
+// decimator's outputs): the compilers' vector extensions where there are some (GCC and Clang),
+// a single float otherwise. Every lane takes exactly the operations a single float would, so a
+// result does not depend on the lane it was taken in.
 
 #include <cstddef>
 #include <cstring>

@@ -126,7 +126,8 @@ template <class Math, std::size_t count>
 inline void LadderFilter::stageGains(const float (&cutoffModulations)[count], const float (&cutoffs)[count],
                                      float (&gains)[count])
 {
-    // The cutoffs and their approximate stage gains side by side, then each sample in order.
+    // The samples' cutoffs and the stage gains Math gives for them side by side; then each
+    // sample in order takes its gain by the rule for a held cutoff below.
     float fc[count], argument[count], gain[count];
     for (std::size_t k = 0; k < count; ++k)
         fc[k] = cutoffModulations[k] * 6.0f;
