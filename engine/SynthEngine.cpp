@@ -541,6 +541,9 @@ void SynthEngine::renderVoiceFrameWith(float pitch1, float pitch2, float* out)
     {
         if (ramping)
             updateVoiceSettings();
+        // Without a ramp the settings are those of the first sample. They are copied from
+        // there, not read again from the units: the pending frame's filter, run below, puts
+        // its own resonance and drive in the filter.
         const std::size_t from = ramping ? k : 0;
         if (from == k)
         {
