@@ -5,8 +5,9 @@
 #    process-wide objects start fresh.
 #  - talvo_host_tests: loads the built TALVO.vst3 through the framework's own VST3 hosting,
 #    the way a host sees it.
-#  - talvo_run_loop_tests: opens and closes the plug-in's editors inside a small host of its
-#    own that shares one run loop between them, on a virtual X display.
+#  - talvo_x11_host_tests: a small host of its own (tests/host/X11Host.h) that embeds the
+#    plug-in's editors in X windows of a virtual display and drives them from one shared run
+#    loop, as Linux hosts do.
 
 find_package(GTest REQUIRED)
 include(GoogleTest)
@@ -48,9 +49,9 @@ add_dependencies(talvo_host_tests TALVO_VST3)
 gtest_discover_tests(talvo_host_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)
 
-# The run loop test is a small VST3 host of its own, built on the SDK's interfaces that ship
-# with the framework, without the framework: it embeds the plug-in's editors in X windows of a
-# virtual display (Xvfb, started by the test) and drives them from one shared run loop.
+# The X11 host tests use a small VST3 host of their own, built on the SDK's interfaces that
+# ship with the framework, without the framework: it embeds the plug-in's editors in X windows
+# of a virtual display (Xvfb, started by each test) and drives them from one shared run loop.
 find_package(X11 REQUIRED)
 find_package(Threads REQUIRED)
 set(_talvo_vst3_sdk "${_juce_modules_dir}/juce_audio_processors/format_types/VST3_SDK")
@@ -59,15 +60,16 @@ set(_talvo_vst3_sdk_sources
     ${_talvo_vst3_sdk}/pluginterfaces/base/coreiids.cpp
     ${_talvo_vst3_sdk}/public.sdk/source/vst/vstinitiids.cpp)
 set_source_files_properties(${_talvo_vst3_sdk_sources} PROPERTIES COMPILE_OPTIONS "-w")
-add_executable(talvo_run_loop_tests
+add_executable(talvo_x11_host_tests
+    ${CMAKE_SOURCE_DIR}/tests/host/X11HostMain.cpp
     ${CMAKE_SOURCE_DIR}/tests/host/SharedRunLoopTest.cpp
     ${_talvo_vst3_sdk_sources})
-target_include_directories(talvo_run_loop_tests PRIVATE ${CMAKE_SOURCE_DIR})
-target_include_directories(talvo_run_loop_tests SYSTEM PRIVATE ${_talvo_vst3_sdk})
-target_compile_definitions(talvo_run_loop_tests PRIVATE
+target_include_directories(talvo_x11_host_tests PRIVATE ${CMAKE_SOURCE_DIR})
+target_include_directories(talvo_x11_host_tests SYSTEM PRIVATE ${_talvo_vst3_sdk})
+target_compile_definitions(talvo_x11_host_tests PRIVATE
     TALVO_VST3_MODULE="$<TARGET_FILE:TALVO_VST3>")
-target_link_libraries(talvo_run_loop_tests PRIVATE
+target_link_libraries(talvo_x11_host_tests PRIVATE
     GTest::gtest X11::X11 Threads::Threads ${CMAKE_DL_LIBS})
-add_dependencies(talvo_run_loop_tests TALVO_VST3)
-gtest_discover_tests(talvo_run_loop_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+add_dependencies(talvo_x11_host_tests TALVO_VST3)
+gtest_discover_tests(talvo_x11_host_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)

@@ -12,7 +12,7 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DTALVO_BUILD_TESTS=ON -DTALVO_SANITIZERS=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g"
-cmake --build "$build" --target talvo_tests talvo_host_tests talvo_run_loop_tests --parallel "$(nproc)"
+cmake --build "$build" --target talvo_tests talvo_host_tests talvo_x11_host_tests --parallel "$(nproc)"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
