@@ -63,6 +63,7 @@ set_source_files_properties(${_talvo_vst3_sdk_sources} PROPERTIES COMPILE_OPTION
 add_executable(talvo_x11_host_tests
     ${CMAKE_SOURCE_DIR}/tests/host/X11HostMain.cpp
     ${CMAKE_SOURCE_DIR}/tests/host/SharedRunLoopTest.cpp
+    ${CMAKE_SOURCE_DIR}/tests/host/XErrorContainmentTest.cpp
     ${_talvo_vst3_sdk_sources})
 target_include_directories(talvo_x11_host_tests PRIVATE ${CMAKE_SOURCE_DIR})
 target_include_directories(talvo_x11_host_tests SYSTEM PRIVATE ${_talvo_vst3_sdk})

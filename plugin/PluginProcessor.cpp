@@ -3,6 +3,7 @@
 #include "plugin/Parameters.h"
 #include "plugin/SavedState.h"
 #include "ui/TalvoEditor.h"
+#include "ui/XErrorContainment.h"
 
 #include <cmath>
 
@@ -87,7 +88,12 @@ bool TalvoAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) con
     return output == juce::AudioChannelSet::stereo() || output == juce::AudioChannelSet::mono();
 }
 
-juce::AudioProcessorEditor* TalvoAudioProcessor::createEditor() { return new ui::TalvoEditor(*this); }
+juce::AudioProcessorEditor* TalvoAudioProcessor::createEditor()
+{
+    // From the first editor on, the errors of the framework's X connection stay inside the module.
+    ui::containWindowSystemXErrors();
+    return new ui::TalvoEditor(*this);
+}
 
 bool TalvoAudioProcessor::hasEditor() const { return true; }
 
