@@ -1,6 +1,7 @@
 #include "plugin/Settings.h"
 
 #include "plugin/FileReading.h"
+#include "plugin/NumberText.h"
 
 #include <atomic>
 
@@ -113,7 +114,7 @@ bool writeSetting(const juce::String& key, const juce::var& value)
     if (locked)
         reloadSettings();
 
-    globalSettings().setValue(key, value);
+    globalSettings().setValue(key, valueText(value));
     const bool written = locked && saveSettings();
 
     if (locked)

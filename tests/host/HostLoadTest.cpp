@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "tests/support/CommaLocale.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -139,6 +141,39 @@ TEST_F(HostLoad, StateSavedFromOneInstanceRestoresIntoAFreshOne)
         EXPECT_EQ(restored[i]->getValue(), params[i]->getValue()) << params[i]->getName(100);
 }
 
+
+// A host, or another plug-in in its process, may make a decimal-comma locale the process's
+// global C++ locale; the module shares it.
+TEST_F(HostLoad, UnderAHostWideDecimalCommaLocaleTheStateIsWrittenAndRestoredAsUnderTheCLocale)
+{
+    auto source = load();
+    auto underCInstance = load();
+    auto underCommaInstance = load();
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(underCInstance, nullptr);
+    ASSERT_NE(underCommaInstance, nullptr);
+
+    // Values all over every range, most of whose texts need many decimals.
+    for (int i = 0; i < 75; ++i)
+        source->getParameters()[i]->setValueNotifyingHost((float)(i + 1) / 77.0f);
+    juce::MemoryBlock underC;
+    source->getStateInformation(underC);
+    underCInstance->setStateInformation(underC.getData(), (int)underC.getSize());
+
+    talvo::test::ScopedCommaLocale comma;
+    if (!comma.isActive())
+        GTEST_SKIP() << talvo::test::ScopedCommaLocale::missing();
+
+    juce::MemoryBlock underComma;
+    source->getStateInformation(underComma);
+    EXPECT_TRUE(underComma == underC);
+
+    underCommaInstance->setStateInformation(underComma.getData(), (int)underComma.getSize());
+    const auto& expected = underCInstance->getParameters();
+    const auto& restored = underCommaInstance->getParameters();
+    for (int i = 0; i < 75; ++i)
+        EXPECT_EQ(restored[i]->getValue(), expected[i]->getValue()) << expected[i]->getName(100);
+}
 
 TEST_F(HostLoad, AfterARestoreTheHostReadsEverySwitchAtExactlyItsRestoredValue)
 {

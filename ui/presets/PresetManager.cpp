@@ -2,6 +2,7 @@
 
 #include "plugin/FileReading.h"
 #include "plugin/MorphState.h"
+#include "plugin/NumberText.h"
 #include "plugin/SafeXml.h"
 #include "plugin/SavedState.h"
 #include "ui/presets/FactoryPresets.h"
@@ -101,7 +102,7 @@ bool hasParameterTreeRoot(const juce::XmlElement& element, const juce::ValueTree
 
 std::unique_ptr<juce::XmlElement> currentStateWithoutMorph(juce::AudioProcessorValueTreeState& apvts)
 {
-    auto element = apvts.copyState().createXml();
+    auto element = talvo::createXml(apvts.copyState());
     if (element != nullptr)
         stripMorphParam(*element);
     return element;
