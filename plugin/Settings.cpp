@@ -2,6 +2,7 @@
 
 #include "plugin/FileReading.h"
 #include "plugin/NumberText.h"
+#include "plugin/SaveLeftovers.h"
 
 #include <atomic>
 
@@ -90,6 +91,10 @@ std::unique_ptr<juce::PropertiesFile> makeGlobalSettings()
     auto settings = std::make_unique<juce::PropertiesFile>(juce::File(), settingsOptions());
     const_cast<juce::File&>(settings->getFile()) = settingsFile();
     readSettingsFile(*settings);
+
+    // The framework saves the file through a temporary copy beside it, which a host that died
+    // during a save leaves behind.
+    removeSaveLeftovers(settingsFile().getParentDirectory(), settingsFile().getFileExtension());
     return settings;
 }
 

@@ -36,7 +36,8 @@ inline constexpr const char* tipsEnabled = "tipsEnabled";
 juce::PropertiesFile& globalSettings();
 
 // A settings object on the settings file; it reads the file, the bounded way, when there is
-// a readable one.
+// a readable one, and deletes the temporary copies that saves which never finished left
+// beside it (see SaveLeftovers.h).
 std::unique_ptr<juce::PropertiesFile> makeGlobalSettings();
 
 // The options the settings object is built with.
