@@ -420,11 +420,6 @@ TEST_F(HostLoad, TheHostsControllerChangesReachTheLearnMapAndMoveABoundParameter
     instance->releaseResources();
 }
 
-} // namespace
-
-namespace
-{
-
 // VST3 forbids a block longer than the maximum the host announced in setupProcessing, yet
 // hosts send them. The framework's hosting passes the buffer's length as the block's length,
 // as such a host does. The instrument renders what its buffers hold, from the block's start,
