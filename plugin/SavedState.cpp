@@ -1,6 +1,7 @@
 #include "plugin/SavedState.h"
 
 #include "plugin/MorphState.h"
+#include "plugin/NumberText.h"
 #include "plugin/SafeXml.h"
 
 #include <cmath>
@@ -136,7 +137,7 @@ void writeSavedState(juce::AudioProcessorValueTreeState& apvts, const MorphState
             state.removeChild(i, nullptr);
     state.appendChild(morph.toValueTree(), nullptr);
 
-    if (auto xml = state.createXml())
+    if (auto xml = createXml(state))
         juce::AudioProcessor::copyXmlToBinary(*xml, destination);
 }
 

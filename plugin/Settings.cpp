@@ -1,6 +1,8 @@
 #include "plugin/Settings.h"
 
 #include "plugin/FileReading.h"
+#include "plugin/NumberText.h"
+#include "plugin/SaveLeftovers.h"
 
 #include <atomic>
 
@@ -89,6 +91,10 @@ std::unique_ptr<juce::PropertiesFile> makeGlobalSettings()
     auto settings = std::make_unique<juce::PropertiesFile>(juce::File(), settingsOptions());
     const_cast<juce::File&>(settings->getFile()) = settingsFile();
     readSettingsFile(*settings);
+
+    // The framework saves the file through a temporary copy beside it, which a host that died
+    // during a save leaves behind.
+    removeSaveLeftovers(settingsFile().getParentDirectory(), settingsFile().getFileExtension());
     return settings;
 }
 
@@ -113,7 +119,7 @@ bool writeSetting(const juce::String& key, const juce::var& value)
     if (locked)
         reloadSettings();
 
-    globalSettings().setValue(key, value);
+    globalSettings().setValue(key, valueText(value));
     const bool written = locked && saveSettings();
 
     if (locked)

@@ -36,7 +36,8 @@ inline constexpr const char* tipsEnabled = "tipsEnabled";
 juce::PropertiesFile& globalSettings();
 
 // A settings object on the settings file; it reads the file, the bounded way, when there is
-// a readable one.
+// a readable one, and deletes the temporary copies that saves which never finished left
+// beside it (see SaveLeftovers.h).
 std::unique_ptr<juce::PropertiesFile> makeGlobalSettings();
 
 // The options the settings object is built with.
@@ -61,7 +62,8 @@ void reloadSettings();
 // Sets one key and writes the file at once, as a change to what the file holds at that moment:
 // under settingsFileLock the file is re-read first, so values another process wrote (its
 // controller bindings) are not written back over with older ones. False when the file could
-// not be locked or written; the value then stays in the object.
+// not be locked or written; the value then stays in the object. A number is stored as
+// numberText writes it, whatever the process's locale.
 bool writeSetting(const juce::String& key, const juce::var& value);
 
 // Writes the settings object's unsaved values at once. A failure is logged, once per process,

@@ -310,6 +310,8 @@ TEST_F(EngineRender, OutputDoesNotDependOnHowTheHostCutsBlocks)
     const std::pair<const char*, std::function<int()>> variants[] = {
         { "64", fixedBlocks(64) },
         { "1000", fixedBlocks(1000) },
+        // Far longer than the prepared maximum of 256: rendered in chunks of it.
+        { "65536", fixedBlocks(65536) },
         // Blocks of one host sample: the voice is filtered before each block ends, so no
         // frame is filtered while the next one's oscillators run.
         { "1", fixedBlocks(1) },

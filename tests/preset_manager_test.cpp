@@ -667,6 +667,13 @@ TEST_F(PresetManagerTest, ANameThatMeetsAnotherPresetOnlyAfterCleaningNeverRepla
          repeated("\U0001F941", 58)},
         {"long Japanese names sharing their first 78 characters", {kanji78 + "A"}, kanji78 + "B",
          {{kanji78, 1000}, {repeated("\u97f3", 77) + "-2", 5000}}, repeated("\u97f3", 77) + "-2"},
+        // The list never shows a name of a save's temporary copy: such a name gets a number.
+        {"a temporary copy's name", {}, "Kick_temp1a", {{"Kick_temp1a-2", 5000}}, "Kick_temp1a-2"},
+        {"a temporary copy's name with a collision number", {}, "Kick_temp1a3_2", {{"Kick_temp1a3_2-2", 5000}},
+         "Kick_temp1a3_2-2"},
+        {"a temporary copy's name once cleaned", {}, "Kick_temp/1a", {{"Kick_temp1a-2", 5000}}, "Kick_temp1a-2"},
+        {"a name only like a temporary copy's", {"Kick_template"}, "Kick_template", {{"Kick_template", 5000}},
+         "Kick_template"},
     };
 
     for (const auto& c : cases)
@@ -717,6 +724,81 @@ TEST_F(PresetManagerTest, AUserPresetNamedLikeAFactoryPresetStaysCurrentAndCanBe
     EXPECT_EQ(reopened->getCurrentPresetName(), juce::String("Init-2"));
     ASSERT_TRUE(reopened->deleteCurrentUserPreset());
     EXPECT_EQ(userFileNames(), juce::StringArray("Ghost Snare-2.xml"));
+}
+
+TEST_F(PresetManagerTest, TemporaryCopiesOfSavesAreNeverListedAndThoseAMinuteOldAreDeleted)
+{
+    // Real presets, some named almost like a save's temporary copy, all older than a minute.
+    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::minutes(5);
+    const juce::StringArray realNames { "Bass_TEMP1a", "Kick", "Kick_template", "Pad_temp1a-2", "Snare_temp" };
+    std::map<juce::String, juce::String> realTexts;
+    for (const auto& name : realNames)
+    {
+        const auto file = writeUserPreset(name + ".xml", {{"vcf_cutoff", "777"}});
+        ASSERT_TRUE(file.setLastModificationTime(old));
+        realTexts[name] = file.loadFileAsString();
+    }
+
+    // What saves that never renamed their copy leave: the copy empty, partly or wholly written.
+    // Fresh copies may belong to a save another instance is making right now.
+    const auto complete = realTexts["Kick"];
+    struct Leftover
+    {
+        const char* name;
+        juce::String text;
+        bool isOld;
+    };
+    const Leftover leftovers[] = {
+        {"Kick_temp3f9a0c12.xml", complete, true},
+        {"Kick_temp7b.xml", {}, true},
+        {"Kick_temp1a3_2.xml", "<PARAMETERS><PARAM id=\"vcf_cu", true}, // a collision number after a digit
+        {"Kick_tempc0ffee2.xml", complete, true},                        // and after a letter
+        {".Kick_tempdeadbeef.xml", complete, true},                      // a hidden copy
+        {"Kick_tempa1b2c3d4.xml", complete, false},
+        {"Kick_temp0.xml", {}, false},
+    };
+    for (const auto& leftover : leftovers)
+    {
+        const auto file = userPresetFolder().getChildFile(leftover.name);
+        ASSERT_TRUE(leftover.text.isEmpty() ? file.create().wasOk() : file.replaceWithText(leftover.text));
+        if (leftover.isOld)
+        {
+            ASSERT_TRUE(file.setLastModificationTime(old));
+        }
+    }
+    // A folder named like a copy is no leftover of a save.
+    const auto folder = userPresetFolder().getChildFile("Dir_temp1a.xml");
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    ASSERT_TRUE(folder.setLastModificationTime(old));
+
+    auto manager = makeManager();
+    juce::StringArray listed;
+    for (int i = factoryCount; i < manager->getNumPresets(); ++i)
+        listed.add(manager->getPresetName(i));
+    EXPECT_EQ(listed, realNames);
+
+    juce::StringArray expectedFiles { "Dir_temp1a.xml", "Kick_temp0.xml", "Kick_tempa1b2c3d4.xml" };
+    for (const auto& name : realNames)
+        expectedFiles.add(name + ".xml");
+    expectedFiles.sort(false);
+    EXPECT_EQ(userFileNames(), expectedFiles);
+    for (const auto& [name, text] : realTexts)
+        EXPECT_EQ(userPresetFolder().getChildFile(name + ".xml").loadFileAsString(), text) << name;
+
+    // Once a minute old, the fresh copies go at the next scan.
+    for (const char* name : { "Kick_temp0.xml", "Kick_tempa1b2c3d4.xml" })
+        ASSERT_TRUE(userPresetFolder().getChildFile(name).setLastModificationTime(old));
+    makeManager();
+    expectedFiles.removeString("Kick_temp0.xml");
+    expectedFiles.removeString("Kick_tempa1b2c3d4.xml");
+    EXPECT_EQ(userFileNames(), expectedFiles);
+
+    // An import named like a copy is stored under a numbered name, listed and loaded.
+    const auto source =
+        writeDocument(*presetDocument({{"vcf_cutoff", "333"}}), outsideFolder().getChildFile("Hat_tempbeef.xml"));
+    ASSERT_TRUE(manager->importPreset(source));
+    EXPECT_EQ(manager->getCurrentPresetName(), juce::String("Hat_tempbeef-2"));
+    EXPECT_NEAR(get("vcf_cutoff"), 333.0f, 0.5f);
 }
 
 TEST_F(PresetManagerTest, OnlyRegularFilesOfBoundedSizeAreReadAndOddOnesNeverHoldTheCaller)

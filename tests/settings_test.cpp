@@ -341,6 +341,32 @@ TEST(SettingsFile, AFileFromAnEarlierSessionIsReadAndItsUnreadableEntriesSkipped
     EXPECT_FALSE(talvo::globalSettings().getBoolValue(talvo::settingsKey::tipsEnabled, true));
 }
 
+TEST(SettingsFile, TemporaryCopiesThatSavesLeftBesideTheFileAreDeletedOnceAMinuteOld)
+{
+    writeEarlierSession("74:vcf_reso", false);
+    const auto folder = talvo::settingsFile().getParentDirectory();
+
+    // The framework saves through a temporary copy beside the file. A host that died before
+    // renaming it left the first two; the last may belong to a save another process is making
+    // right now.
+    const auto complete = folder.getChildFile("TALVO_temp3f9a0c12.settings");
+    const auto empty = folder.getChildFile("TALVO_temp7b.settings");
+    const auto fresh = folder.getChildFile("TALVO_tempa1b2c3d4.settings");
+    ASSERT_TRUE(talvo::settingsFile().copyFileTo(complete));
+    ASSERT_TRUE(empty.create().wasOk());
+    ASSERT_TRUE(talvo::settingsFile().copyFileTo(fresh));
+    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::minutes(5);
+    for (const auto& file : { complete, empty, talvo::settingsFile() })
+        ASSERT_TRUE(file.setLastModificationTime(old));
+
+    auto processor = std::make_unique<talvo::TalvoAudioProcessor>();
+    EXPECT_EQ(processor->ccMap.toString(), juce::String("74:vcf_reso"));
+    EXPECT_FALSE(complete.exists());
+    EXPECT_FALSE(empty.exists());
+    EXPECT_TRUE(fresh.existsAsFile());
+    EXPECT_TRUE(talvo::settingsFile().existsAsFile());
+}
+
 TEST(SettingsFile, AnUnreadableFileGivesTheDefaultsAndTheNextSaveReplacesIt)
 {
     ASSERT_TRUE(talvo::settingsFile().getParentDirectory().createDirectory());

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "tests/support/CommaLocale.h"
+
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -137,6 +141,39 @@ TEST_F(HostLoad, StateSavedFromOneInstanceRestoresIntoAFreshOne)
         EXPECT_EQ(restored[i]->getValue(), params[i]->getValue()) << params[i]->getName(100);
 }
 
+
+// A host, or another plug-in in its process, may make a decimal-comma locale the process's
+// global C++ locale; the module shares it.
+TEST_F(HostLoad, UnderAHostWideDecimalCommaLocaleTheStateIsWrittenAndRestoredAsUnderTheCLocale)
+{
+    auto source = load();
+    auto underCInstance = load();
+    auto underCommaInstance = load();
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(underCInstance, nullptr);
+    ASSERT_NE(underCommaInstance, nullptr);
+
+    // Values all over every range, most of whose texts need many decimals.
+    for (int i = 0; i < 75; ++i)
+        source->getParameters()[i]->setValueNotifyingHost((float)(i + 1) / 77.0f);
+    juce::MemoryBlock underC;
+    source->getStateInformation(underC);
+    underCInstance->setStateInformation(underC.getData(), (int)underC.getSize());
+
+    talvo::test::ScopedCommaLocale comma;
+    if (!comma.isActive())
+        GTEST_SKIP() << talvo::test::ScopedCommaLocale::missing();
+
+    juce::MemoryBlock underComma;
+    source->getStateInformation(underComma);
+    EXPECT_TRUE(underComma == underC);
+
+    underCommaInstance->setStateInformation(underComma.getData(), (int)underComma.getSize());
+    const auto& expected = underCInstance->getParameters();
+    const auto& restored = underCommaInstance->getParameters();
+    for (int i = 0; i < 75; ++i)
+        EXPECT_EQ(restored[i]->getValue(), expected[i]->getValue()) << expected[i]->getName(100);
+}
 
 TEST_F(HostLoad, AfterARestoreTheHostReadsEverySwitchAtExactlyItsRestoredValue)
 {
@@ -381,6 +418,72 @@ TEST_F(HostLoad, TheHostsControllerChangesReachTheLearnMapAndMoveABoundParameter
         EXPECT_EQ(stateValue("vcf_reso"), resonance) << "an unbound controller moves nothing";
     }
     instance->releaseResources();
+}
+
+// VST3 forbids a block longer than the maximum the host announced in setupProcessing, yet
+// hosts send them. The framework's hosting passes the buffer's length as the block's length,
+// as such a host does. The instrument renders what its buffers hold, from the block's start,
+// and leaves the rest of the host's outputs silent, block after block.
+TEST_F(HostLoad, ABlockLongerThanTheAnnouncedMaximumRendersWhatFitsAndLeavesTheRestSilent)
+{
+    // Blocks of `length` after announcing `maximum`, a note at the first one's start; the
+    // host's buffer holds leftovers of its own.
+    const auto renderNote = [](juce::AudioPluginInstance& instance, int maximum, int length, int blocks)
+    {
+        instance.setPlayConfigDetails(0, 2, sampleRate, maximum);
+        instance.prepareToPlay(sampleRate, maximum);
+        std::vector<juce::AudioBuffer<float>> out;
+        for (int b = 0; b < blocks; ++b)
+        {
+            juce::AudioBuffer<float> block(2, length);
+            for (int channel = 0; channel < 2; ++channel)
+                juce::FloatVectorOperations::fill(block.getWritePointer(channel), 0.25f, length);
+            juce::MidiBuffer midi;
+            if (b == 0)
+                midi.addEvent(juce::MidiMessage::noteOn(1, 60, 1.0f), 0);
+            instance.processBlock(block, midi);
+            out.push_back(std::move(block));
+        }
+        instance.releaseResources();
+        return out;
+    };
+
+    constexpr int blocks = 3;
+    auto normalInstance = load();
+    ASSERT_NE(normalInstance, nullptr);
+    const auto normal = renderNote(*normalInstance, 512, 512, blocks);
+    ASSERT_GT(normal[0].getMagnitude(0, 0, 512), 0.01f);
+
+    struct Case
+    {
+        int maximum;  // announced in setupProcessing
+        int length;   // of the blocks the host then sends
+        int rendered; // samples of each block the instrument renders
+    };
+    const Case cases[] = {
+        { 512, 513, 512 }, { 512, 600, 512 }, { 512, 8192, 512 }, { 512, 65536, 512 }, { 0, 512, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.length) + " samples after a maximum of " + juce::String(c.maximum));
+        auto instance = load();
+        ASSERT_NE(instance, nullptr);
+        const auto out = renderNote(*instance, c.maximum, c.length, blocks);
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                // The first block's note is rendered as in a normal block; the later blocks go
+                // on where the rendered part of the one before ended, as normal blocks do.
+                const auto* rendered = out[(size_t)b].getReadPointer(channel);
+                const auto* expected = normal[(size_t)b].getReadPointer(channel);
+                EXPECT_EQ(std::mismatch(rendered, rendered + c.rendered, expected).first - rendered, c.rendered)
+                    << "first sample unlike a normal block's, block " << b << ", channel " << channel;
+                EXPECT_EQ(out[(size_t)b].getMagnitude(channel, c.rendered, c.length - c.rendered), 0.0f)
+                    << "block " << b << ", channel " << channel;
+            }
+        }
+    }
 }
 
 } // namespace

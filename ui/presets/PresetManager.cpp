@@ -2,6 +2,8 @@
 
 #include "plugin/FileReading.h"
 #include "plugin/MorphState.h"
+#include "plugin/NumberText.h"
+#include "plugin/SaveLeftovers.h"
 #include "plugin/SafeXml.h"
 #include "plugin/SavedState.h"
 #include "ui/presets/FactoryPresets.h"
@@ -71,8 +73,16 @@ bool isFactoryPresetName(const juce::String& name)
     return false;
 }
 
-// The first of stem, stem-2, stem-3 and so on that names no file in the folder and no
-// factory preset, each cut so that the number still fits.
+// Whether a preset name has the form of the name of a save's temporary copy
+// ("Kick_temp3f9a0c12"): such files are never listed, so no preset may be saved under one.
+bool isTemporaryCopyStem(const juce::String& stem)
+{
+    return talvo::isTemporaryCopyName(stem + presetExtension);
+}
+
+// The first of stem, stem-2, stem-3 and so on that names no file in the folder, no factory
+// preset and no temporary copy, each cut so that the number still fits. A numbered name
+// never has a temporary copy's form: that ends in hex or decimal digits after "_temp".
 juce::File firstFreePresetFile(const juce::File& folder, const juce::String& stem)
 {
     for (int k = 1;; ++k)
@@ -81,7 +91,8 @@ juce::File firstFreePresetFile(const juce::File& folder, const juce::String& ste
         const auto candidate =
             cutToUtf8Bytes(stem, maxStemBytes - static_cast<int>(suffix.getNumBytesAsUTF8())).trimEnd() + suffix;
         const auto file = folder.getChildFile(candidate + presetExtension);
-        if (!isFactoryPresetName(candidate) && !file.exists() && !file.isSymbolicLink())
+        if (!isFactoryPresetName(candidate) && !isTemporaryCopyStem(candidate) && !file.exists()
+            && !file.isSymbolicLink())
             return file;
     }
 }
@@ -101,7 +112,7 @@ bool hasParameterTreeRoot(const juce::XmlElement& element, const juce::ValueTree
 
 std::unique_ptr<juce::XmlElement> currentStateWithoutMorph(juce::AudioProcessorValueTreeState& apvts)
 {
-    auto element = apvts.copyState().createXml();
+    auto element = talvo::createXml(apvts.copyState());
     if (element != nullptr)
         stripMorphParam(*element);
     return element;
@@ -225,9 +236,11 @@ bool PresetManager::saveUserPreset(const juce::String& name)
 
     // Saving under a preset's own name updates it. A name that only meets another preset's
     // after cleaning or cutting, or that is a factory preset's name, gets a number instead,
-    // so no other preset is replaced and the saved one is found again by its name.
+    // so no other preset is replaced and the saved one is found again by its name; so does a
+    // name of a temporary copy's form, which the list never shows.
     auto target = folder.getChildFile(stem + presetExtension);
-    const bool updatesItsOwnFile = stem == trimmed && isRegularFile(target) && !isFactoryPresetName(stem);
+    const bool updatesItsOwnFile =
+        stem == trimmed && isRegularFile(target) && !isFactoryPresetName(stem) && !isTemporaryCopyStem(stem);
     if (!updatesItsOwnFile)
         target = firstFreePresetFile(folder, stem);
 
@@ -347,10 +360,12 @@ void PresetManager::rescanUserPresets()
 {
     userPresets.clearQuick();
 
+    // Temporary copies of saves are never presets; those of saves that never finished go.
     const auto folder = getUserPresetFolder();
+    talvo::removeSaveLeftovers(folder, presetExtension);
     if (folder.isDirectory())
         for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*" + presetExtension))
-            if (talvo::isRegularFile(file))
+            if (!talvo::isTemporaryCopyName(file.getFileName()) && talvo::isRegularFile(file))
                 userPresets.add(file);
 
     ByFileNameIgnoringCase order;

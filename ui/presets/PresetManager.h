@@ -20,7 +20,10 @@ namespace talvo::presets
 // the tree's root properties, among them "presetName"), one "PARAM" element with "id" and
 // "value" per parameter except "morph". Loading any preset leaves "morph" and the morph
 // snapshots as they are; the current preset's name is kept in the tree's root property
-// "presetName", so that the next manager on the same tree finds it again.
+// "presetName", so that the next manager on the same tree finds it again. Files named as the
+// framework names the temporary copy of a file it saves ("Kick_temp3f9a0c12.xml") are never
+// presets: every scan of the folder leaves them out, and deletes those a minute old, which
+// a save that never finished left behind (see plugin/SaveLeftovers.h).
 //
 // Built by the editor on the processor's tree and morph state, both of which outlive it.
 // Everything runs on the message thread. Failures are reported only through the results of
@@ -45,7 +48,9 @@ public:
     // Saves the current parameters under the typed name, trimmed, without the characters file
     // names may not hold and within 234 bytes of UTF-8. Saving under a user preset's own name
     // replaces it; a name that meets another preset's only after that cleaning, or is a
-    // factory preset's name, is numbered as imports are ("ACDC-2", "Init-2").
+    // factory preset's name, is numbered as imports are ("ACDC-2", "Init-2"), and so is a
+    // name that has the form of a save's temporary copy ("Kick_temp1a" is saved as
+    // "Kick_temp1a-2").
     bool saveUserPreset(const juce::String& name) override;
     bool deleteCurrentUserPreset() override;
     bool isDirty() override;

@@ -1,0 +1,56 @@
+#include "plugin/SaveLeftovers.h"
+
+#include "plugin/FileReading.h"
+
+namespace talvo
+{
+namespace
+{
+
+bool isLowerHexDigit(juce::juce_wchar c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+// Whether the text ends with "_temp" and one or more lowercase hex digits. The 'p' of "temp"
+// is no hex digit, so the digits are all that follows it.
+bool endsWithTemporaryNumber(const juce::String& text)
+{
+    int start = text.length();
+    while (start > 0 && isLowerHexDigit(text[start - 1]))
+        --start;
+    return start < text.length() && text.substring(0, start).endsWith("_temp");
+}
+
+} // namespace
+
+bool isTemporaryCopyName(const juce::String& fileName)
+{
+    const int extension = fileName.lastIndexOfChar('.');
+    const auto stem = extension >= 0 ? fileName.substring(0, extension) : fileName;
+    if (endsWithTemporaryNumber(stem))
+        return true;
+
+    // A collision number after digits that end in a decimal digit is set off by '_'; after a
+    // letter it follows directly, and the digits above already take it in.
+    const int underscore = stem.lastIndexOfChar('_');
+    return underscore >= 0 && underscore + 1 < stem.length()
+           && stem.substring(underscore + 1).containsOnly("0123456789")
+           && endsWithTemporaryNumber(stem.substring(0, underscore));
+}
+
+void removeSaveLeftovers(const juce::File& folder, const juce::String& extension)
+{
+    if (!folder.isDirectory())
+        return;
+
+    const auto now = juce::Time::getCurrentTime();
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*" + extension))
+    {
+        if (!isTemporaryCopyName(file.getFileName()) || file.isSymbolicLink() || !isRegularFile(file))
+            continue;
+
+        // A copy dated in the future has an age no clock can be trusted with: it stays.
+        if ((now - file.getLastModificationTime()).inSeconds() >= leftoverAgeSeconds)
+            file.deleteFile();
+    }
+}
+
+} // namespace talvo
