@@ -9,31 +9,37 @@ namespace
 
 bool isLowerHexDigit(juce::juce_wchar c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
-// Whether the text ends with "_temp" and one or more lowercase hex digits. The 'p' of "temp"
-// is no hex digit, so the digits are all that follows it.
-bool endsWithTemporaryNumber(const juce::String& text)
+// The number of lowercase hex digits that end the text after "_temp", 0 when it does not end so.
+// The 'p' of "temp" is no hex digit, so the digits are all that follows it.
+int temporaryNumberDigits(const juce::String& text)
 {
     int start = text.length();
     while (start > 0 && isLowerHexDigit(text[start - 1]))
         --start;
-    return start < text.length() && text.substring(0, start).endsWith("_temp");
+    return start < text.length() && text.substring(0, start).endsWith("_temp") ? text.length() - start : 0;
+}
+
+// The digits of the random number in a temporary copy's name, 0 when the name has not that form.
+int copyNumberDigits(const juce::String& fileName)
+{
+    const int extension = fileName.lastIndexOfChar('.');
+    const auto stem = extension >= 0 ? fileName.substring(0, extension) : fileName;
+    if (const int digits = temporaryNumberDigits(stem); digits > 0)
+        return digits;
+
+    // A collision number after digits that end in a decimal digit is set off by '_'; after a
+    // letter it follows directly, and the digits above already take it in.
+    const int underscore = stem.lastIndexOfChar('_');
+    const bool numbered = underscore >= 0 && underscore + 1 < stem.length()
+                          && stem.substring(underscore + 1).containsOnly("0123456789");
+    return numbered ? temporaryNumberDigits(stem.substring(0, underscore)) : 0;
 }
 
 } // namespace
 
 bool isTemporaryCopyName(const juce::String& fileName)
 {
-    const int extension = fileName.lastIndexOfChar('.');
-    const auto stem = extension >= 0 ? fileName.substring(0, extension) : fileName;
-    if (endsWithTemporaryNumber(stem))
-        return true;
-
-    // A collision number after digits that end in a decimal digit is set off by '_'; after a
-    // letter it follows directly, and the digits above already take it in.
-    const int underscore = stem.lastIndexOfChar('_');
-    return underscore >= 0 && underscore + 1 < stem.length()
-           && stem.substring(underscore + 1).containsOnly("0123456789")
-           && endsWithTemporaryNumber(stem.substring(0, underscore));
+    return copyNumberDigits(fileName) > 0;
 }
 
 void removeSaveLeftovers(const juce::File& folder, const juce::String& extension)
@@ -44,7 +50,8 @@ void removeSaveLeftovers(const juce::File& folder, const juce::String& extension
     const auto now = juce::Time::getCurrentTime();
     for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*" + extension))
     {
-        if (!isTemporaryCopyName(file.getFileName()) || file.isSymbolicLink() || !isRegularFile(file))
+        if (copyNumberDigits(file.getFileName()) < leftoverNumberDigits || file.isSymbolicLink()
+            || !isRegularFile(file))
             continue;
 
         // A copy dated in the future has an age no clock can be trusted with: it stays.

@@ -21,9 +21,15 @@ bool isTemporaryCopyName(const juce::String& fileName);
 // younger copy may belong to a save another instance is making right now.
 inline constexpr int leftoverAgeSeconds = 60;
 
+// The fewest hex digits of a name that counts as a leftover. The framework names its copies
+// after a random 32-bit number, which has fewer than six hex digits once in 4096 draws; a name
+// with a short number ("Kick_temp2") is far more likely one a user gave a preset in an earlier
+// version, so it is never listed but never deleted either.
+inline constexpr int leftoverNumberDigits = 6;
+
 // Deletes the leftovers among the folder's files with the extension (".xml"): regular files
-// (not links) whose names have the form of a temporary copy's name and which have not changed
-// for leftoverAgeSeconds.
+// (not links) whose names have the form of a temporary copy's name with at least
+// leftoverNumberDigits digits, and which have not changed for leftoverAgeSeconds.
 void removeSaveLeftovers(const juce::File& folder, const juce::String& extension);
 
 } // namespace talvo

@@ -740,22 +740,28 @@ TEST_F(PresetManagerTest, TemporaryCopiesOfSavesAreNeverListedAndThoseAMinuteOld
     }
 
     // What saves that never renamed their copy leave: the copy empty, partly or wholly written.
-    // Fresh copies may belong to a save another instance is making right now.
+    // Fresh copies may belong to a save another instance is making right now. A copy's name with
+    // a short number is more likely a preset an earlier version saved under that name: it is
+    // never listed, but it stays.
     const auto complete = realTexts["Kick"];
     struct Leftover
     {
         const char* name;
         juce::String text;
         bool isOld;
+        bool deletedOnceOld;
     };
     const Leftover leftovers[] = {
-        {"Kick_temp3f9a0c12.xml", complete, true},
-        {"Kick_temp7b.xml", {}, true},
-        {"Kick_temp1a3_2.xml", "<PARAMETERS><PARAM id=\"vcf_cu", true}, // a collision number after a digit
-        {"Kick_tempc0ffee2.xml", complete, true},                        // and after a letter
-        {".Kick_tempdeadbeef.xml", complete, true},                      // a hidden copy
-        {"Kick_tempa1b2c3d4.xml", complete, false},
-        {"Kick_temp0.xml", {}, false},
+        {"Kick_temp3f9a0c12.xml", complete, true, true},
+        {"Kick_temp7b0e4d.xml", {}, true, true},
+        {"Kick_temp1a3f09_2.xml", "<PARAMETERS><PARAM id=\"vcf_cu", true, true}, // a collision number after a digit
+        {"Kick_tempc0ffee2.xml", complete, true, true},                          // and after a letter
+        {".Kick_tempdeadbeef.xml", complete, true, true},                        // a hidden copy
+        {"Kick_tempa1b2c3d4.xml", complete, false, true},
+        {"Kick_temp0fe91a.xml", {}, false, true},
+        {"Kick_temp7b.xml", complete, true, false},
+        {"Kick_temp1a3_2.xml", complete, true, false},
+        {"Kick_temp2.xml", complete, false, false},
     };
     for (const auto& leftover : leftovers)
     {
@@ -767,7 +773,7 @@ TEST_F(PresetManagerTest, TemporaryCopiesOfSavesAreNeverListedAndThoseAMinuteOld
         }
     }
     // A folder named like a copy is no leftover of a save.
-    const auto folder = userPresetFolder().getChildFile("Dir_temp1a.xml");
+    const auto folder = userPresetFolder().getChildFile("Dir_temp1a2b3c.xml");
     ASSERT_TRUE(folder.createDirectory().wasOk());
     ASSERT_TRUE(folder.setLastModificationTime(old));
 
@@ -777,20 +783,26 @@ TEST_F(PresetManagerTest, TemporaryCopiesOfSavesAreNeverListedAndThoseAMinuteOld
         listed.add(manager->getPresetName(i));
     EXPECT_EQ(listed, realNames);
 
-    juce::StringArray expectedFiles { "Dir_temp1a.xml", "Kick_temp0.xml", "Kick_tempa1b2c3d4.xml" };
+    juce::StringArray expectedFiles { "Dir_temp1a2b3c.xml" };
     for (const auto& name : realNames)
         expectedFiles.add(name + ".xml");
+    for (const auto& leftover : leftovers)
+        if (!leftover.isOld || !leftover.deletedOnceOld)
+            expectedFiles.add(leftover.name);
     expectedFiles.sort(false);
     EXPECT_EQ(userFileNames(), expectedFiles);
     for (const auto& [name, text] : realTexts)
         EXPECT_EQ(userPresetFolder().getChildFile(name + ".xml").loadFileAsString(), text) << name;
 
-    // Once a minute old, the fresh copies go at the next scan.
-    for (const char* name : { "Kick_temp0.xml", "Kick_tempa1b2c3d4.xml" })
-        ASSERT_TRUE(userPresetFolder().getChildFile(name).setLastModificationTime(old));
+    // Once a minute old, the fresh copies go at the next scan; the short-numbered names stay.
+    for (const auto& leftover : leftovers)
+        if (!leftover.isOld)
+        {
+            ASSERT_TRUE(userPresetFolder().getChildFile(leftover.name).setLastModificationTime(old));
+            if (leftover.deletedOnceOld)
+                expectedFiles.removeString(leftover.name);
+        }
     makeManager();
-    expectedFiles.removeString("Kick_temp0.xml");
-    expectedFiles.removeString("Kick_tempa1b2c3d4.xml");
     EXPECT_EQ(userFileNames(), expectedFiles);
 
     // An import named like a copy is stored under a numbered name, listed and loaded.

@@ -350,7 +350,7 @@ TEST(SettingsFile, TemporaryCopiesThatSavesLeftBesideTheFileAreDeletedOnceAMinut
     // renaming it left the first two; the last may belong to a save another process is making
     // right now.
     const auto complete = folder.getChildFile("TALVO_temp3f9a0c12.settings");
-    const auto empty = folder.getChildFile("TALVO_temp7b.settings");
+    const auto empty = folder.getChildFile("TALVO_temp7b0e4d.settings");
     const auto fresh = folder.getChildFile("TALVO_tempa1b2c3d4.settings");
     ASSERT_TRUE(talvo::settingsFile().copyFileTo(complete));
     ASSERT_TRUE(empty.create().wasOk());
