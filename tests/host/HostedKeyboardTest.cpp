@@ -23,7 +23,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <functional>
