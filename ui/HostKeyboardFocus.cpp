@@ -225,24 +225,31 @@ Display* HostKeyboardFocus::openDisplay()
     return connection->display;
 }
 
-bool HostKeyboardFocus::holdsFocus()
+unsigned long HostKeyboardFocus::editorWindow()
 {
     auto* peer = editor.getPeer();
     if (peer == nullptr || openDisplay() == nullptr)
+        return 0;
+    return reinterpret_cast<Window>(peer->getNativeHandle());
+}
+
+bool HostKeyboardFocus::holdsFocus()
+{
+    const Window own = editorWindow();
+    if (own == 0)
         return false;
-    const auto own = reinterpret_cast<Window>(peer->getNativeHandle());
-    ErrorTrap trap(openDisplay());
+    ErrorTrap trap(connection->display);
     Window focus = 0;
     int revert = 0;
-    XGetInputFocus(openDisplay(), &focus, &revert);
+    XGetInputFocus(connection->display, &focus, &revert);
     const auto windows = connection->lineage(focus);
     return std::find(windows.begin(), windows.end(), own) != windows.end();
 }
 
 void HostKeyboardFocus::take()
 {
-    auto* peer = editor.getPeer();
-    if (peer == nullptr || openDisplay() == nullptr)
+    const Window own = editorWindow();
+    if (own == 0)
         return;
     auto* display = connection->display;
 
@@ -251,7 +258,6 @@ void HostKeyboardFocus::take()
     // hand-back at the end of an earlier click, carry older time stamps and no longer apply.
     // The server counts milliseconds and a request stamped with the time of the last change
     // still applies, so the stamp waits for the server's clock to move on.
-    const auto own = reinterpret_cast<Window>(peer->getNativeHandle());
     ErrorTrap trap(display);
     if (connection->isViewable(own))
         XSetInputFocus(display, own, RevertToParent, connection->later());
@@ -260,12 +266,10 @@ void HostKeyboardFocus::take()
 
 void HostKeyboardFocus::giveBack()
 {
-    auto* peer = editor.getPeer();
-    if (peer == nullptr || openDisplay() == nullptr)
+    const Window own = editorWindow();
+    if (own == 0)
         return;
     auto* display = connection->display;
-
-    const auto own = reinterpret_cast<Window>(peer->getNativeHandle());
     ErrorTrap trap(display);
 
     // Only a focus this process took goes back: on the editor's window, on one of the

@@ -56,6 +56,8 @@ private:
     struct Connection;
 
     _XDisplay* openDisplay();
+    // The editor's X window, or 0 while it has none or there is no X server.
+    unsigned long editorWindow();
     void take();
     void giveBack();
 
