@@ -58,6 +58,10 @@ target_link_libraries(TALVO
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
+# The editor places the X keyboard focus inside a host's window itself (ui/HostKeyboardFocus.cpp).
+find_package(X11 REQUIRED)
+target_link_libraries(TALVO PRIVATE X11::X11)
+
 # Debian's JUCE builds its FLAC and Ogg Vorbis readers on the system libraries but leaves
 # linking them to the project.
 find_package(PkgConfig REQUIRED)

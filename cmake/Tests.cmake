@@ -64,13 +64,14 @@ add_executable(talvo_x11_host_tests
     ${CMAKE_SOURCE_DIR}/tests/host/X11HostMain.cpp
     ${CMAKE_SOURCE_DIR}/tests/host/SharedRunLoopTest.cpp
     ${CMAKE_SOURCE_DIR}/tests/host/XErrorContainmentTest.cpp
+    ${CMAKE_SOURCE_DIR}/tests/host/HostedKeyboardTest.cpp
     ${_talvo_vst3_sdk_sources})
 target_include_directories(talvo_x11_host_tests PRIVATE ${CMAKE_SOURCE_DIR})
 target_include_directories(talvo_x11_host_tests SYSTEM PRIVATE ${_talvo_vst3_sdk})
 target_compile_definitions(talvo_x11_host_tests PRIVATE
     TALVO_VST3_MODULE="$<TARGET_FILE:TALVO_VST3>")
 target_link_libraries(talvo_x11_host_tests PRIVATE
-    GTest::gtest X11::X11 Threads::Threads ${CMAKE_DL_LIBS})
+    GTest::gtest X11::X11 X11::Xtst Threads::Threads ${CMAKE_DL_LIBS})
 add_dependencies(talvo_x11_host_tests TALVO_VST3)
 gtest_discover_tests(talvo_x11_host_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <typeinfo>
 
 namespace
 {
@@ -86,6 +87,30 @@ TEST_F(EditorTest, EveryParameterHasExactlyOneControlCarryingItsIdentifierAndNoO
     }
     EXPECT_EQ(componentsPerId.size(), 75u); // nothing but the parameters' controls has an identifier
     EXPECT_EQ(editor->controlsById.size(), 75u);
+}
+
+TEST_F(EditorTest, OnlyTextFieldsTakeTheKeyboardFocusSoReturnAndSpacePressNoControl)
+{
+    // Knobs (and their value fields once opened), switches, tabs, the preset keys, choice
+    // boxes and faders answer the mouse only: a control with the focus would act on Return or
+    // space, and a click would give it the focus.
+    std::vector<juce::Component*> all;
+    collectDescendants(*editor, all);
+    ASSERT_GT(all.size(), 100u);
+    int textFields = 0;
+    for (auto* component : all)
+    {
+        if (dynamic_cast<juce::TextEditor*>(component) != nullptr)
+        {
+            ++textFields;
+            continue;
+        }
+        EXPECT_FALSE(component->getWantsKeyboardFocus())
+            << "a " << typeid(*component).name() << " named \"" << component->getName() << "\" ("
+            << component->getComponentID() << ") takes the keyboard focus";
+    }
+    EXPECT_FALSE(editor->getWantsKeyboardFocus());
+    EXPECT_EQ(textFields, 1) << "the preset name field is the editor's one text field until a knob opens its own";
 }
 
 TEST_F(EditorTest, FindControlMatchesTheIdentifierExactlyAndAnswersNullOtherwise)

@@ -161,6 +161,8 @@ void TalvoEditor::addChoiceBox(std::unique_ptr<ChoiceBox>& slot, const juce::Str
     slot->setComponentID(id);
     slot->setColour(juce::ComboBox::arrowColourId, colour);
     slot->setColour(juce::ComboBox::focusedOutlineColourId, colour);
+    // A choice box opens its list on a click only; focused, it would change on arrow keys.
+    slot->setWantsKeyboardFocus(false);
     // Item ID k + 1 is choice index k, as the attachment expects.
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(processorRef.apvts.getParameter(id)))
         slot->addItemList(choice->choices, 1);

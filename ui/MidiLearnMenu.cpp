@@ -109,7 +109,11 @@ std::function<void(int)> TalvoEditor::midiLearnMenuCallback(const juce::String& 
     return [editor = juce::Component::SafePointer<TalvoEditor>(this), id](int result)
     {
         if (editor != nullptr)
+        {
             editor->handleMidiLearnMenuResult(result, id);
+            // The menu has closed: the keys go back to the host.
+            editor->hostFocus.update();
+        }
     };
 }
 

@@ -120,6 +120,25 @@ void TalvoEditor::mouseExit(const juce::MouseEvent& /*event*/)
     infoBar->setHoveredParam({});
 }
 
+void TalvoEditor::mouseDown(const juce::MouseEvent& event)
+{
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != nullptr && isParentOf(focused))
+        if (event.eventComponent != focused && !focused->isParentOf(event.eventComponent))
+            focused->giveAwayKeyboardFocus();
+
+    hostFocus.pressed();
+}
+
+void TalvoEditor::mouseUp(const juce::MouseEvent& /*event*/)
+{
+    hostFocus.update();
+}
+
+void TalvoEditor::focusOfChildComponentChanged(FocusChangeType /*cause*/)
+{
+    hostFocus.update();
+}
+
 juce::Component* TalvoEditor::findControl(const juce::String& id) const
 {
     for (const auto& [controlId, control] : controlsById)
@@ -138,6 +157,8 @@ void TalvoEditor::repaintControlOutline(const juce::String& id)
 
 void TalvoEditor::timerCallback()
 {
+    hostFocus.poll();
+
     const int step = processorRef.engine.getCurrentStep();
     if (step != lastStep)
     {

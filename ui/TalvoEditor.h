@@ -20,6 +20,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "ui/EditorGeometry.h"
+#include "ui/HostKeyboardFocus.h"
 #include "ui/InterfaceLanguage.h"
 #include "ui/KnobCell.h"
 #include "ui/RightClickable.h"
@@ -81,6 +82,17 @@ public:
     // leaving clears it.
     void mouseEnter(const juce::MouseEvent& event) override;
     void mouseExit(const juce::MouseEvent& event) override;
+
+    // A press anywhere but on the open text field takes the keyboard focus from it, so the
+    // field ends as it does when it loses the focus; then the host's keyboard focus follows
+    // the press (hostFocus). No control of the editor takes the keyboard focus itself.
+    void mouseDown(const juce::MouseEvent& event) override;
+    // A click has done what it does (opened a field or a menu, or not): the host's keyboard
+    // focus follows.
+    void mouseUp(const juce::MouseEvent& event) override;
+    // A text field of the editor has gained or lost the keyboard focus: the host's keyboard
+    // focus follows.
+    void focusOfChildComponentChanged(FocusChangeType cause) override;
 
     // EditorPainting.cpp: the static layer (from a cache, unless switched off), then what
     // changes with the editor's state.
@@ -241,6 +253,10 @@ public:
     juce::Component* hoveredSetTab = nullptr; // the SET tab under the mouse, or null
     juce::String lastLearnId;                 // the parameter armed for MIDI learn, as the poll saw it last
     int learnBlinkTicks = 0;                  // polls since the armed parameter last changed
+
+    // Where the keys go while a host embeds the editor: to the editor while a text field or a
+    // menu of it is open, back to the host otherwise.
+    HostKeyboardFocus hostFocus{*this};
 
     // The static layer drawn once per scale: paint copies it from here while cacheStaticLayer
     // is set, and draws it directly otherwise.

@@ -288,6 +288,11 @@ void BrevindorKnob::closeValueEditor(bool commit)
         setValue(typed < minimum ? minimum : juce::jmin(maximum, typed), juce::sendNotificationAsync);
     }
 
+    // The editor gives up the focus while it still has its parent, so the components around it
+    // learn that none of theirs has the focus any more (removed first, it would leave them
+    // believing it still had).
+    if (editor->hasKeyboardFocus(true))
+        editor->giveAwayKeyboardFocus();
     if (auto* parent = editor->getParentComponent())
         parent->removeChildComponent(editor);
 

@@ -30,6 +30,8 @@ constexpr float textInset = 24.0f; // the text starts past the LED
 BrevindorLedButton::BrevindorLedButton(const juce::String& name, juce::String labelText, juce::String detail)
     : juce::Button(name), label(std::move(labelText)), detailText(std::move(detail))
 {
+    // A switch answers the mouse only: a focused button would toggle on Return or space.
+    setWantsKeyboardFocus(false);
 }
 
 BrevindorLedButton::~BrevindorLedButton() = default;

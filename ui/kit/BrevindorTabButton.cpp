@@ -14,6 +14,8 @@ const juce::Colour dim{0xff4a6070};
 BrevindorTabButton::BrevindorTabButton(const juce::String& buttonText) : juce::ToggleButton(buttonText)
 {
     setClickingTogglesState(false);
+    // A tab answers the mouse only: a focused button would click on Return or space.
+    setWantsKeyboardFocus(false);
     setRadioGroupId(tabRadioGroup, juce::sendNotification);
     setColour(juce::ToggleButton::textColourId, dim);
     setColour(juce::ToggleButton::tickColourId, BrevindorTheme::accentBlue);

@@ -73,7 +73,12 @@ public:
     class ChevronButton : public juce::Button
     {
     public:
-        explicit ChevronButton(const juce::String& chevronText) : juce::Button({}), text(chevronText) {}
+        // Like every key of the bar it answers the mouse only: a focused button would load,
+        // save or delete a preset on Return or space.
+        explicit ChevronButton(const juce::String& chevronText) : juce::Button({}), text(chevronText)
+        {
+            setWantsKeyboardFocus(false);
+        }
 
         const juce::String& getText() const noexcept { return text; }
 
@@ -99,6 +104,7 @@ public:
 
         StampButton(const juce::String& stampText, int stampKind) : juce::Button({}), text(stampText), kind(stampKind)
         {
+            setWantsKeyboardFocus(false);
         }
 
         const juce::String& getText() const noexcept { return text; }

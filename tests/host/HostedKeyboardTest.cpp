@@ -1,0 +1,707 @@
+// The editor's keyboard as a host that embeds it gives it keys. The small host embeds the
+// editor the way an XEmbed embedder does (a toolkit's socket): a top-level window of its own
+// with a small focus window that holds the X keyboard focus while the host is active, and a
+// socket window the view is attached to; it tells the client window it is embedded, active
+// and focused with XEmbed messages, and it forwards the keys its focus window receives to the
+// client window with XSendEvent, except its own shortcut (space, the transport), which it
+// keeps. The test drives the editor with real X input (XTest): pointer moves, clicks, drags
+// and keys go where the X server sends them, to the host's focus window or to whichever
+// window took the focus.
+//
+// What must hold: a text field that opens (the preset name on SAVE, a knob's typed value on
+// a double click) takes the keys until it closes; Return commits it, Escape cancels it, a
+// click elsewhere ends it; no button, knob or tab reacts to Return or space, so no key loads
+// or saves a preset by itself; keys the editor does not use reach the host; Escape closes
+// the MIDI-learn menu, also after an earlier menu choice made with the mouse.
+
+#include <gtest/gtest.h>
+
+#include "tests/host/X11Host.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+namespace
+{
+
+using namespace talvo::test::x11host;
+
+// The host's own strip above the editor: a click there is a click in the host.
+constexpr int hostStripHeight = 40;
+
+// Points of the editor, in editor coordinates.
+struct Point
+{
+    int x, y;
+};
+constexpr Point cutoffKnob { 76, 304 };      // the VCF CUTOFF knob's centre
+constexpr Point resonanceKnob { 172, 304 };  // the VCF RESO knob's centre
+constexpr Point saveKey { 1103, 22 };        // SAVE in the preset bar
+constexpr Point previousKey { 669, 22 };     // "<" in the preset bar
+constexpr Point syncSwitch { 655, 149 };     // the SYNC switch
+constexpr Point setATab { 764, 67 };         // SET A
+constexpr Point emptyBackground { 700, 240 }; // the background between sections
+constexpr Point hostStrip { 300, -20 };      // the host's own strip, above the editor
+
+// XEmbed messages (the embedder's side of the protocol).
+enum XEmbedMessage : long
+{
+    embeddedNotify = 0,
+    windowActivate = 1,
+    focusIn = 4,
+    focusOut = 5,
+};
+constexpr long xembedFocusCurrent = 0;
+
+// What the host hears from the controller: every parameter change the editor makes.
+class ComponentHandler : public Vst::IComponentHandler
+{
+public:
+    tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue) override
+    {
+        edited.push_back(id);
+        return kResultOk;
+    }
+    tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** object) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler::iid))
+        {
+            *object = static_cast<Vst::IComponentHandler*>(this);
+            return kResultOk;
+        }
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    std::vector<Vst::ParamID> edited;
+};
+
+// A window manager on the virtual display, for the life of a test: it frames and focuses
+// the host's top-level window as a desktop does.
+class WindowManager
+{
+public:
+    WindowManager(Display* display, const std::string& displayName)
+    {
+        const pid_t parent = ::getpid();
+        process = ::fork();
+        if (process == 0)
+        {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit(127);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            ::setenv("DISPLAY", displayName.c_str(), 1);
+            const char* arguments[] = { "openbox", "--sm-disable", nullptr };
+            ::execvp("openbox", const_cast<char**>(arguments));
+            ::_exit(127);
+        }
+
+        // It runs once it names its check window on the root window.
+        const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+        for (int i = 0; i < 200 && !running; ++i)
+        {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                   &items, &after, &data) == Success && data != nullptr)
+            {
+                running = items == 1;
+                XFree(data);
+            }
+            if (!running)
+                std::this_thread::sleep_for(milliseconds(50));
+        }
+    }
+
+    ~WindowManager()
+    {
+        if (process > 0)
+        {
+            ::kill(process, SIGTERM);
+            int status = 0;
+            ::waitpid(process, &status, 0);
+        }
+    }
+
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    bool running = false;
+
+private:
+    pid_t process = 0;
+};
+
+class HostedKeyboard : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(server.displayName().empty()) << "no virtual X display: Xvfb did not start (scripts/install-deps.sh installs it)";
+        ::setenv("DISPLAY", server.displayName().c_str(), 1);
+        display = XOpenDisplay(server.displayName().c_str());
+        ASSERT_NE(display, nullptr);
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+        ASSERT_TRUE(XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) << "the X server has no XTest";
+        internWindowManagerAtoms(display);
+        if (GetParam())
+        {
+            windowManager = std::make_unique<WindowManager>(display, server.displayName());
+            ASSERT_TRUE(windowManager->running) << "the window manager did not start (scripts/install-deps.sh installs openbox)";
+        }
+        xembedAtom = XInternAtom(display, "_XEMBED", False);
+        frame = std::make_unique<SharedRunLoopFrame>(display);
+
+        module = std::make_unique<Module>(TALVO_VST3_MODULE);
+        ASSERT_NE(module->factory, nullptr) << module->error;
+        instance = std::make_unique<Instance>(*module->factory, &hostApplication);
+        ASSERT_TRUE(instance->ready());
+        instance->controller->setComponentHandler(&handler);
+
+        ASSERT_NO_FATAL_FAILURE(openEditor());
+    }
+
+    void TearDown() override
+    {
+        if (view != nullptr)
+        {
+            view->removed();
+            view->setFrame(nullptr);
+            frame->forgetView(view);
+            view->release();
+        }
+        if (topLevel != 0)
+            XDestroyWindow(display, topLevel);
+        if (display != nullptr)
+            XSync(display, False);
+        instance.reset();
+        module.reset();
+        frame.reset();
+        windowManager.reset();
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+
+    // The host's window: a top-level with the host's strip on top, the host's focus window
+    // and the socket the view is embedded in. The host is the active window: its focus
+    // window holds the keyboard focus.
+    void openEditor()
+    {
+        view = instance->controller->createView(Vst::ViewType::kEditor);
+        ASSERT_NE(view, nullptr);
+        ViewRect size;
+        ASSERT_EQ(view->getSize(&size), kResultOk);
+        width = size.getWidth();
+        height = size.getHeight();
+
+        const Window root = DefaultRootWindow(display);
+        topLevel = XCreateSimpleWindow(display, root, 0, 0, (unsigned)width, (unsigned)(height + hostStripHeight), 0, 0,
+                                       0x202020);
+        XSelectInput(display, topLevel, KeyPressMask | KeyReleaseMask | ButtonPressMask | FocusChangeMask);
+        // As toolkits do, the host asks a window manager to let it place the focus itself.
+        protocolsAtom = XInternAtom(display, "WM_PROTOCOLS", False);
+        takeFocusAtom = XInternAtom(display, "WM_TAKE_FOCUS", False);
+        Atom protocols[] = { takeFocusAtom, XInternAtom(display, "WM_DELETE_WINDOW", False) };
+        XSetWMProtocols(display, topLevel, protocols, 2);
+        XSetWindowAttributes attributes {};
+        attributes.event_mask = KeyPressMask | KeyReleaseMask | FocusChangeMask;
+        focusWindow = XCreateWindow(display, topLevel, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask,
+                                    &attributes);
+        socket = XCreateSimpleWindow(display, topLevel, 0, hostStripHeight, (unsigned)width, (unsigned)height, 0, 0, 0);
+        XSelectInput(display, socket, KeyPressMask | KeyReleaseMask | SubstructureNotifyMask);
+        XMapWindow(display, focusWindow);
+        XMapWindow(display, socket);
+        XMapWindow(display, topLevel);
+        XSync(display, False);
+        if (windowManager != nullptr)
+            ASSERT_TRUE(waitUntilViewable(topLevel)) << "the window manager did not map the host's window";
+        activateHost();
+
+        frame->setParentWindow(view, socket);
+        ASSERT_EQ(view->setFrame(frame.get()), kResultOk);
+        ASSERT_EQ(view->attached(reinterpret_cast<void*>(socket), kPlatformTypeX11EmbedWindowID), kResultTrue);
+
+        Window rootReturn = 0, parentReturn = 0, *children = nullptr;
+        unsigned count = 0;
+        XSync(display, False);
+        ASSERT_TRUE(XQueryTree(display, socket, &rootReturn, &parentReturn, &children, &count));
+        if (count > 0)
+            client = children[count - 1];
+        if (children != nullptr)
+            XFree(children);
+        ASSERT_NE(client, 0u) << "the view made no window in the socket";
+
+        sendXEmbed(embeddedNotify, 0, (long)socket);
+        sendXEmbed(windowActivate);
+        sendXEmbed(focusIn, xembedFocusCurrent);
+
+        ASSERT_TRUE(runUntil([&] { return editorHasDrawn(); }, milliseconds(10000))) << "the editor did not draw";
+        runFor(milliseconds(300));
+        windowsBefore = openMenus();
+    }
+
+    bool waitUntilViewable(Window window)
+    {
+        for (int i = 0; i < 200; ++i)
+        {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+                return true;
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+        return false;
+    }
+
+    // What the host does when it becomes the active window, and when the user clicks in its
+    // own part of the window: its focus window takes the keyboard focus.
+    void activateHost()
+    {
+        XSetInputFocus(display, focusWindow, RevertToParent, CurrentTime);
+        XSync(display, False);
+    }
+
+    void sendXEmbed(long message, long detail = 0, long data1 = 0)
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = client;
+        event.xclient.message_type = xembedAtom;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = CurrentTime;
+        event.xclient.data.l[1] = message;
+        event.xclient.data.l[2] = detail;
+        event.xclient.data.l[3] = data1;
+        event.xclient.data.l[4] = 0;
+        XSendEvent(display, client, False, NoEventMask, &event);
+        XSync(display, False);
+    }
+
+    // The host's own event handling: its shortcut key is its own, every other key its focus
+    // window receives goes on to the embedded client, as a socket forwards it. Keys that
+    // arrive at the host's windows from anywhere are recorded.
+    void handleHostEvents()
+    {
+        while (XPending(display) > 0)
+        {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == KeyPress || event.type == KeyRelease)
+            {
+                const KeySym symbol = XLookupKeysym(&event.xkey, 0);
+                if (event.type == KeyPress)
+                    hostKeys.push_back(symbol);
+                if (event.xkey.window == focusWindow && symbol != XK_space)
+                {
+                    XEvent forwarded = event;
+                    forwarded.xkey.window = client;
+                    forwarded.xkey.subwindow = None;
+                    XSendEvent(display, client, False, event.type == KeyPress ? KeyPressMask : KeyReleaseMask, &forwarded);
+                    XFlush(display);
+                }
+            }
+            else if (event.type == ClientMessage && event.xclient.message_type == protocolsAtom
+                     && (Atom)event.xclient.data.l[0] == takeFocusAtom)
+            {
+                // The window manager activates the host.
+                XSetInputFocus(display, focusWindow, RevertToParent, (Time)event.xclient.data.l[1]);
+                XFlush(display);
+            }
+            else if (event.type == ButtonPress && event.xbutton.window == topLevel)
+            {
+                // A click in the host's own strip: the host takes the focus back.
+                activateHost();
+                sendXEmbed(focusOut);
+            }
+        }
+    }
+
+    void runFor(milliseconds duration)
+    {
+        runUntil([] { return false; }, duration);
+    }
+
+    // Runs the host's loop until the condition holds; false when it did not within the time.
+    bool runUntil(const std::function<bool()>& condition, milliseconds timeout)
+    {
+        const auto end = Clock::now() + timeout;
+        for (;;)
+        {
+            handleHostEvents();
+            if (condition())
+                return true;
+            if (Clock::now() >= end)
+                return false;
+            frame->run(milliseconds(5));
+        }
+    }
+
+    bool editorHasDrawn()
+    {
+        XImage* image = XGetImage(display, socket, 0, 0, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return false;
+        const unsigned long first = XGetPixel(image, width / 2, height / 2);
+        bool varied = false;
+        for (int y = 0; y < height && !varied; y += 7)
+            for (int x = 0; x < width && !varied; x += 7)
+                varied = XGetPixel(image, x, y) != first;
+        XDestroyImage(image);
+        return varied;
+    }
+
+    // ---- Real input -----------------------------------------------------------------------
+
+    // Where a point of the editor lies on the screen (a window manager places the host's
+    // window where it likes).
+    Point onScreen(Point p)
+    {
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, socket, DefaultRootWindow(display), p.x, p.y, &x, &y, &child);
+        return { x, y };
+    }
+
+    void moveTo(Point p)
+    {
+        const Point screen = onScreen(p);
+        XTestFakeMotionEvent(display, DefaultScreen(display), screen.x, screen.y, CurrentTime);
+        XFlush(display);
+        runFor(milliseconds(30));
+    }
+
+    void press(unsigned button) { XTestFakeButtonEvent(display, button, True, CurrentTime); XFlush(display); }
+    void release(unsigned button) { XTestFakeButtonEvent(display, button, False, CurrentTime); XFlush(display); }
+
+    void click(Point p, unsigned button = Button1)
+    {
+        moveTo(p);
+        press(button);
+        runFor(milliseconds(40));
+        release(button);
+        runFor(milliseconds(150));
+    }
+
+    void doubleClick(Point p)
+    {
+        moveTo(p);
+        for (int i = 0; i < 2; ++i)
+        {
+            press(Button1);
+            release(Button1);
+        }
+        runFor(milliseconds(300));
+    }
+
+    // Drags vertically by the given pixels (negative: upwards), in small steps.
+    void drag(Point from, int dy)
+    {
+        moveTo(from);
+        press(Button1);
+        runFor(milliseconds(30));
+        const int steps = 12;
+        for (int i = 1; i <= steps; ++i)
+        {
+            const Point screen = onScreen({ from.x, from.y + dy * i / steps });
+            XTestFakeMotionEvent(display, DefaultScreen(display), screen.x, screen.y, CurrentTime);
+            XFlush(display);
+            runFor(milliseconds(15));
+        }
+        release(Button1);
+        runFor(milliseconds(150));
+    }
+
+    void key(KeySym symbol, bool shifted = false)
+    {
+        const KeyCode code = XKeysymToKeycode(display, symbol);
+        ASSERT_NE(code, 0) << "no key for keysym " << symbol;
+        const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+        if (shifted)
+            XTestFakeKeyEvent(display, shift, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        if (shifted)
+            XTestFakeKeyEvent(display, shift, False, CurrentTime);
+        XFlush(display);
+        runFor(milliseconds(40));
+    }
+
+    void type(const std::string& text)
+    {
+        for (const char c : text)
+        {
+            const KeySym symbol = (KeySym)(unsigned char)c;
+            const KeyCode code = XKeysymToKeycode(display, symbol);
+            ASSERT_NE(code, 0) << "no key for " << c;
+            ASSERT_NO_FATAL_FAILURE(key(symbol, XkbKeycodeToKeysym(display, code, 0, 0) != symbol));
+        }
+    }
+
+    // ---- What the host sees -------------------------------------------------------------
+
+    Vst::ParamID parameterTitled(const char* title)
+    {
+        for (int32 i = 0; i < instance->controller->getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo info {};
+            if (instance->controller->getParameterInfo(i, info) != kResultOk)
+                continue;
+            std::string text;
+            for (int c = 0; c < 128 && info.title[c] != 0; ++c)
+                text += (char)info.title[c];
+            if (text == title)
+                return info.id;
+        }
+        ADD_FAILURE() << "no parameter titled " << title;
+        return 0;
+    }
+
+    double valueOf(Vst::ParamID id) { return instance->controller->getParamNormalized(id); }
+
+    // The normalised value the parameter itself gives a typed text.
+    double valueForText(Vst::ParamID id, const char* text)
+    {
+        Vst::String128 string {};
+        for (int i = 0; text[i] != 0 && i < 127; ++i)
+            string[i] = (Vst::TChar)text[i];
+        Vst::ParamValue value = -1.0;
+        EXPECT_EQ(instance->controller->getParamValueByString(id, string, value), kResultOk);
+        return value;
+    }
+
+    static std::filesystem::path presetFile(const std::string& name)
+    {
+        return std::filesystem::path(std::getenv("HOME")) / ".config" / "Brevindor" / "TALVO" / "Presets" / (name + ".xml");
+    }
+
+    bool hostReceived(KeySym symbol, size_t since) const
+    {
+        return std::find(hostKeys.begin() + (long)std::min(since, hostKeys.size()), hostKeys.end(), symbol) != hostKeys.end();
+    }
+
+    // The popup menus open on the screen: mapped top-level windows that no window manager
+    // manages.
+    std::vector<Window> openMenus()
+    {
+        std::vector<Window> menus;
+        Window rootReturn = 0, parentReturn = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, DefaultRootWindow(display), &rootReturn, &parentReturn, &children, &count))
+        {
+            for (unsigned i = 0; i < count; ++i)
+            {
+                XWindowAttributes attributes;
+                if (std::find(windowsBefore.begin(), windowsBefore.end(), children[i]) == windowsBefore.end()
+                    && XGetWindowAttributes(display, children[i], &attributes)
+                    && attributes.map_state == IsViewable && attributes.override_redirect)
+                    menus.push_back(children[i]);
+            }
+            XFree(children);
+        }
+        return menus;
+    }
+
+    // The bounds of an open menu on the screen.
+    bool menuBounds(Window menu, int& x, int& y, int& w, int& h)
+    {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, menu, &attributes))
+            return false;
+        x = attributes.x;
+        y = attributes.y;
+        w = attributes.width;
+        h = attributes.height;
+        return true;
+    }
+
+    VirtualDisplay server;
+    Display* display = nullptr;
+    std::unique_ptr<WindowManager> windowManager;
+    Atom xembedAtom = 0, protocolsAtom = 0, takeFocusAtom = 0;
+    HostApplication hostApplication;
+    ComponentHandler handler;
+    std::unique_ptr<SharedRunLoopFrame> frame;
+    std::unique_ptr<Module> module;
+    std::unique_ptr<Instance> instance;
+    IPlugView* view = nullptr;
+    int width = 0, height = 0;
+    Window topLevel = 0, focusWindow = 0, socket = 0, client = 0;
+    std::vector<KeySym> hostKeys;
+    std::vector<Window> windowsBefore; // the screen's windows once the editor is open
+};
+
+TEST_P(HostedKeyboard, SavesThePresetUnderTheTypedNameAfterEarlierClicksWithoutLoadingAnother)
+{
+    const auto cutoff = parameterTitled("VCF Cutoff");
+    click(emptyBackground);
+    const double before = valueOf(cutoff);
+    drag(cutoffKnob, -60);
+    const double dragged = valueOf(cutoff);
+    ASSERT_GT(dragged, before + 0.05) << "the drag did not turn CUTOFF";
+
+    click(saveKey);
+    type("My Kick");
+    key(XK_Return);
+    handler.edited.clear();
+
+    EXPECT_TRUE(runUntil([] { return std::filesystem::exists(presetFile("My Kick")); }, milliseconds(5000)))
+        << "no preset file was written under the typed name";
+    runFor(milliseconds(300));
+    EXPECT_DOUBLE_EQ(valueOf(cutoff), dragged) << "CUTOFF changed: another preset was loaded";
+    EXPECT_TRUE(handler.edited.empty()) << handler.edited.size() << " parameters changed after Return";
+}
+
+TEST_P(HostedKeyboard, TypedKnobValueReachesTheParameterOnReturn)
+{
+    const auto cutoff = parameterTitled("VCF Cutoff");
+    click(syncSwitch); // an earlier click on a switch
+    doubleClick(cutoffKnob);
+    type("500");
+    key(XK_Return);
+    const double expected = valueForText(cutoff, "500");
+    EXPECT_TRUE(runUntil([&] { return std::abs(valueOf(cutoff) - expected) < 1e-4; }, milliseconds(5000)))
+        << "CUTOFF is " << valueOf(cutoff) << ", the typed 500 gives " << expected;
+}
+
+TEST_P(HostedKeyboard, EscapeCancelsAndAClickElsewhereEndsTheKnobField)
+{
+    const auto cutoff = parameterTitled("VCF Cutoff");
+    const double start = valueOf(cutoff);
+
+    doubleClick(cutoffKnob);
+    type("900");
+    key(XK_Escape);
+    runFor(milliseconds(300));
+    EXPECT_DOUBLE_EQ(valueOf(cutoff), start) << "Escape applied the typed value";
+
+    // The field is closed: space now goes to the host.
+    size_t mark = hostKeys.size();
+    key(XK_space);
+    EXPECT_TRUE(runUntil([&] { return hostReceived(XK_space, mark); }, milliseconds(3000)))
+        << "space after Escape did not reach the host";
+
+    doubleClick(cutoffKnob);
+    type("700");
+    click(emptyBackground);
+    const double expected = valueForText(cutoff, "700");
+    EXPECT_TRUE(runUntil([&] { return std::abs(valueOf(cutoff) - expected) < 1e-4; }, milliseconds(5000)))
+        << "a click elsewhere did not apply the typed value: CUTOFF is " << valueOf(cutoff) << ", 700 gives " << expected << ", it was " << start;
+
+    mark = hostKeys.size();
+    key(XK_space);
+    EXPECT_TRUE(runUntil([&] { return hostReceived(XK_space, mark); }, milliseconds(3000)))
+        << "space after the click did not reach the host";
+}
+
+TEST_P(HostedKeyboard, EscapeAndClicksElsewhereEndTheNameFieldWithoutSaving)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> endings = {
+        { "Escape", [&] { key(XK_Escape); } },
+        { "a click on the editor's background", [&] { click(emptyBackground); } },
+        { "a click on a knob", [&] { click(resonanceKnob); } },
+        { "a click in the host", [&] { click(hostStrip); } },
+    };
+    for (const auto& [how, end] : endings)
+    {
+        SCOPED_TRACE(how);
+        const std::string name = std::string("Unsaved ") + how;
+        click(saveKey);
+        type("Gone");
+        end();
+        runFor(milliseconds(300));
+
+        size_t mark = hostKeys.size();
+        key(XK_Return);
+        key(XK_space);
+        EXPECT_TRUE(runUntil([&] { return hostReceived(XK_space, mark); }, milliseconds(3000)))
+            << "space after the field closed did not reach the host";
+        runFor(milliseconds(300));
+        EXPECT_FALSE(std::filesystem::exists(presetFile("Gone"))) << "the field saved without Return";
+    }
+}
+
+TEST_P(HostedKeyboard, ReturnAndSpaceAfterClicksLoadNothingAndSpaceReachesTheHost)
+{
+    const auto cutoff = parameterTitled("VCF Cutoff");
+    const std::vector<std::pair<const char*, Point>> clicks = {
+        { "the background", emptyBackground }, { "SYNC", syncSwitch },   { "SET A", setATab },
+        { "a knob", resonanceKnob },           { "<", previousKey },
+    };
+    for (const auto& [what, where] : clicks)
+    {
+        SCOPED_TRACE(std::string("after a click on ") + what);
+        click(where);
+        runFor(milliseconds(200));
+        const double value = valueOf(cutoff);
+        handler.edited.clear();
+        const size_t mark = hostKeys.size();
+
+        key(XK_Return);
+        key(XK_space);
+        key(XK_Return);
+        EXPECT_TRUE(runUntil([&] { return hostReceived(XK_space, mark); }, milliseconds(3000)))
+            << "space did not reach the host";
+        runFor(milliseconds(300));
+        EXPECT_TRUE(handler.edited.empty()) << handler.edited.size() << " parameters changed on Return or space";
+        EXPECT_DOUBLE_EQ(valueOf(cutoff), value);
+    }
+}
+
+TEST_P(HostedKeyboard, EscapeClosesTheLearnMenuAfterAChoiceMadeWithTheMouse)
+{
+    ASSERT_TRUE(openMenus().empty());
+    for (int round = 0; round < 6; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+
+        // A choice with the mouse: the menu's middle row (learn, or cancel the learn).
+        click(cutoffKnob, Button3);
+        ASSERT_TRUE(runUntil([&] { return openMenus().size() == 1; }, milliseconds(5000))) << "the learn menu did not open (" << openMenus().size() << " menus)";
+        runFor(milliseconds(400));
+        int x = 0, y = 0, w = 0, h = 0;
+        ASSERT_TRUE(menuBounds(openMenus().front(), x, y, w, h));
+        XTestFakeMotionEvent(display, DefaultScreen(display), x + w / 2, y + h / 2, CurrentTime);
+        XFlush(display);
+        runFor(milliseconds(200));
+        press(Button1);
+        runFor(milliseconds(60));
+        release(Button1);
+        ASSERT_TRUE(runUntil([&] { return openMenus().empty(); }, milliseconds(5000))) << "the choice did not close the menu";
+        runFor(milliseconds(200));
+
+        // Then the menu again, closed with Escape.
+        click(cutoffKnob, Button3);
+        ASSERT_TRUE(runUntil([&] { return openMenus().size() == 1; }, milliseconds(5000))) << "the learn menu did not open (" << openMenus().size() << " menus)";
+        runFor(milliseconds(300));
+        key(XK_Escape);
+        EXPECT_TRUE(runUntil([&] { return openMenus().empty(); }, milliseconds(3000))) << "Escape left the learn menu open";
+        if (!openMenus().empty())
+        {
+            click(emptyBackground);
+            runUntil([&] { return openMenus().empty(); }, milliseconds(3000));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, HostedKeyboard, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return std::string(info.param ? "WithWindowManager" : "WithoutWindowManager"); });
+
+} // namespace

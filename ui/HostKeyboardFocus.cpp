@@ -1,0 +1,330 @@
+#include "ui/HostKeyboardFocus.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace talvo::ui
+{
+
+namespace
+{
+
+int ignoreError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// While it lives, an X error on the connection (a window the host destroyed a moment ago)
+// is dropped instead of reaching the error handler the host installed, which may end the
+// process. The host calls the editor on its own thread, so no other X work of the host runs
+// while the handler is swapped.
+class ErrorTrap
+{
+public:
+    explicit ErrorTrap(Display* connection) : display(connection)
+    {
+        XSync(display, False);
+        previous = XSetErrorHandler(ignoreError);
+    }
+
+    ~ErrorTrap()
+    {
+        XSync(display, False);
+        XSetErrorHandler(previous);
+    }
+
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+private:
+    Display* display;
+    XErrorHandler previous = nullptr;
+};
+
+} // namespace
+
+// The process's own connection to the X server, shared by its editors.
+struct HostKeyboardFocus::Connection
+{
+    Connection()
+    {
+        display = XOpenDisplay(nullptr);
+        if (display == nullptr)
+            return;
+
+        wmState = XInternAtom(display, "WM_STATE", False);
+        wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
+        wmTakeFocus = XInternAtom(display, "WM_TAKE_FOCUS", False);
+        clockProperty = XInternAtom(display, "_TALVO_CLOCK", False);
+
+        XSetWindowAttributes attributes{};
+        attributes.event_mask = PropertyChangeMask;
+        clock = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, CopyFromParent, InputOnly,
+                              nullptr /* the parent's visual */, CWEventMask, &attributes);
+    }
+
+    ~Connection()
+    {
+        if (display == nullptr)
+            return;
+        XDestroyWindow(display, clock);
+        XCloseDisplay(display);
+    }
+
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    static std::shared_ptr<Connection> shared()
+    {
+        static std::weak_ptr<Connection> current;
+        auto connection = current.lock();
+        if (connection == nullptr)
+        {
+            connection = std::make_shared<Connection>();
+            current = connection;
+        }
+        return connection;
+    }
+
+    // The server's time now: the time stamp of a property change on a window of ours, as the
+    // inter-client conventions get one.
+    Time now()
+    {
+        XChangeProperty(display, clock, clockProperty, XA_STRING, 8, PropModeAppend, nullptr, 0);
+        XEvent event;
+        XWindowEvent(display, clock, PropertyChangeMask, &event);
+        return event.xproperty.time;
+    }
+
+    // A time stamp later than the server's time at the call: the server's clock has moved on
+    // by at least a millisecond.
+    Time later()
+    {
+        const Time start = now();
+        Time time = now();
+        // A few milliseconds at most; a server whose clock stands still gets the newest time.
+        for (int i = 0; time == start && i < 200; ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            time = now();
+        }
+        return time == start ? CurrentTime : time;
+    }
+
+    // The window and its ancestors up to (without) the root window, the window first.
+    std::vector<Window> lineage(Window window)
+    {
+        std::vector<Window> windows;
+        const Window root = DefaultRootWindow(display);
+        while (window != 0 && window != root && windows.size() < 64)
+        {
+            windows.push_back(window);
+            Window rootReturn = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count))
+                break;
+            if (children != nullptr)
+                XFree(children);
+            window = parent;
+        }
+        return windows;
+    }
+
+    bool hasProperty(Window window, Atom property)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool found = XGetWindowProperty(display, window, property, 0, 0, False, AnyPropertyType, &type, &format,
+                                              &items, &after, &data) == Success
+                           && type != None;
+        if (data != nullptr)
+            XFree(data);
+        return found;
+    }
+
+    bool takesFocusItself(Window window)
+    {
+        Atom* protocols = nullptr;
+        int count = 0;
+        bool found = false;
+        if (XGetWMProtocols(display, window, &protocols, &count))
+        {
+            for (int i = 0; i < count; ++i)
+                found = found || protocols[i] == wmTakeFocus;
+            XFree(protocols);
+        }
+        return found;
+    }
+
+    bool isViewable(Window window)
+    {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+    }
+
+    Display* display = nullptr;
+    Window clock = 0;
+    Atom wmState = 0, wmProtocols = 0, wmTakeFocus = 0, clockProperty = 0;
+};
+
+HostKeyboardFocus::HostKeyboardFocus(juce::Component& editorComponent) : editor(editorComponent) {}
+
+HostKeyboardFocus::~HostKeyboardFocus() = default;
+
+bool HostKeyboardFocus::wantsKeys() const
+{
+    if (editor.hasKeyboardFocus(true))
+        return true;
+    // A popup menu opens from a press in the editor; the menus of another editor do not count.
+    return mayHoldFocus && juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+}
+
+void HostKeyboardFocus::pressed()
+{
+    mayHoldFocus = true;
+    if (wantsKeys())
+        take();
+}
+
+void HostKeyboardFocus::update()
+{
+    if (wantsKeys())
+        take();
+    else if (mayHoldFocus)
+    {
+        giveBack();
+        mayHoldFocus = false;
+    }
+}
+
+void HostKeyboardFocus::poll()
+{
+    if (wantsKeys())
+    {
+        if (!holdsFocus())
+            take();
+    }
+    else if (mayHoldFocus)
+    {
+        giveBack();
+        mayHoldFocus = false;
+    }
+}
+
+Display* HostKeyboardFocus::openDisplay()
+{
+    if (connection == nullptr)
+        connection = Connection::shared();
+    return connection->display;
+}
+
+unsigned long HostKeyboardFocus::editorWindow()
+{
+    auto* peer = editor.getPeer();
+    if (peer == nullptr || openDisplay() == nullptr)
+        return 0;
+    return reinterpret_cast<Window>(peer->getNativeHandle());
+}
+
+bool HostKeyboardFocus::holdsFocus()
+{
+    const Window own = editorWindow();
+    if (own == 0)
+        return false;
+    ErrorTrap trap(connection->display);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(connection->display, &focus, &revert);
+    const auto windows = connection->lineage(focus);
+    return std::find(windows.begin(), windows.end(), own) != windows.end();
+}
+
+void HostKeyboardFocus::take()
+{
+    const Window own = editorWindow();
+    if (own == 0)
+        return;
+    auto* display = connection->display;
+
+    // A focus change stamped later than anything before it: the host's or the window
+    // manager's answer to the press that opened the field or menu, and the editor's own
+    // hand-back at the end of an earlier click, carry older time stamps and no longer apply.
+    // The server counts milliseconds and a request stamped with the time of the last change
+    // still applies, so the stamp waits for the server's clock to move on.
+    ErrorTrap trap(display);
+    if (connection->isViewable(own))
+        XSetInputFocus(display, own, RevertToParent, connection->later());
+    mayHoldFocus = true;
+}
+
+void HostKeyboardFocus::giveBack()
+{
+    const Window own = editorWindow();
+    if (own == 0)
+        return;
+    auto* display = connection->display;
+    ErrorTrap trap(display);
+
+    // Only a focus this process took goes back: on the editor's window, on one of the
+    // process's other windows (a menu that has closed), or fallen back to the root window
+    // when such a window went. A focus elsewhere is the host's or another program's.
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    const Window root = DefaultRootWindow(display);
+    bool ours = focus == None || focus == PointerRoot || focus == root;
+    if (!ours)
+    {
+        const auto focusLineage = connection->lineage(focus);
+        for (int i = 0; i < juce::ComponentPeer::getNumPeers() && !ours; ++i)
+        {
+            const auto window = reinterpret_cast<Window>(juce::ComponentPeer::getPeer(i)->getNativeHandle());
+            ours = std::find(focusLineage.begin(), focusLineage.end(), window) != focusLineage.end();
+        }
+    }
+    if (!ours)
+        return;
+
+    // The host's top-level window: the nearest ancestor a window manager manages (it carries
+    // WM_STATE), or without one the ancestor just below the root window. An editor window that
+    // is itself a top-level window has no host to give the focus to.
+    const auto ownLineage = connection->lineage(own);
+    if (ownLineage.size() < 2)
+        return;
+    Window topLevel = ownLineage.back();
+    for (size_t i = 1; i < ownLineage.size(); ++i)
+        if (connection->hasProperty(ownLineage[i], connection->wmState))
+        {
+            topLevel = ownLineage[i];
+            break;
+        }
+
+    // A host that places the focus itself within its window (WM_TAKE_FOCUS) is asked to, as
+    // a window manager asks it when it activates the window; any other gets the focus on its
+    // top-level window.
+    const Time time = connection->now();
+    if (connection->takesFocusItself(topLevel))
+    {
+        XEvent message{};
+        message.xclient.type = ClientMessage;
+        message.xclient.window = topLevel;
+        message.xclient.message_type = connection->wmProtocols;
+        message.xclient.format = 32;
+        message.xclient.data.l[0] = static_cast<long>(connection->wmTakeFocus);
+        message.xclient.data.l[1] = static_cast<long>(time);
+        XSendEvent(display, topLevel, False, NoEventMask, &message);
+    }
+    else if (connection->isViewable(topLevel))
+    {
+        XSetInputFocus(display, topLevel, RevertToParent, time);
+    }
+}
+
+} // namespace talvo::ui

@@ -1,0 +1,71 @@
+#pragma once
+// Where the keyboard's keys go while the editor runs inside a host's window.
+//
+// On Linux a host embeds the editor's window in a window of its own (XEmbed) and keeps the X
+// keyboard focus on its own top-level window while it is active: that is how its shortcuts
+// (the transport's space bar, for one) reach it. The framework's window takes the X focus on
+// every mouse press in it, and then keeps it; keys the editor has no use for never reach the
+// host. And a host, or the window manager acting for it, answers the same press by putting
+// the focus back on the host's window, so an editor text field that has just opened may lose
+// its keys a moment later.
+//
+// The editor therefore places the X focus itself: while it has a use for keys (a text field
+// of it has the keyboard focus, or one of its popup menus is open) its own window holds the
+// focus, taken with a fresh timestamp after each press so that the host's answer to that
+// press, stamped earlier, no longer moves it; otherwise, once it has taken the focus through a
+// press, it hands the focus back to the host's top-level window. Message thread only; the X
+// requests go through a connection of the process's own, opened while an editor exists.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+struct _XDisplay;
+
+namespace talvo::ui
+{
+
+class HostKeyboardFocus
+{
+public:
+    // For the editor whose window this places the focus of.
+    explicit HostKeyboardFocus(juce::Component& editorComponent);
+    ~HostKeyboardFocus();
+
+    // A mouse press reached the editor: the framework may have taken the X focus for the
+    // editor's window. A field or menu that wants keys takes the focus afresh.
+    void pressed();
+
+    // What wants keys may have changed (a field opened or closed, a menu closed, a click
+    // ended): a field or menu that wants keys takes the focus afresh, and otherwise a focus
+    // the editor took goes back to the host.
+    void update();
+
+    // The editor's poll: a menu that opened later than the press that opened it (a choice
+    // box's list) gets the focus, and a focus nothing wants any more goes back.
+    void poll();
+
+    // Whether the editor has a use for keys now: one of its text fields has the keyboard
+    // focus, or a popup menu opened from it is open.
+    bool wantsKeys() const;
+
+    // Whether the editor's window (or a window inside it) holds the X keyboard focus.
+    bool holdsFocus();
+
+private:
+    struct Connection;
+
+    _XDisplay* openDisplay();
+    // The editor's X window, or 0 while it has none or there is no X server.
+    unsigned long editorWindow();
+    void take();
+    void giveBack();
+
+    juce::Component& editor;
+    std::shared_ptr<Connection> connection;
+    bool mayHoldFocus = false; // a press may have left the X focus with the editor's window
+
+    JUCE_DECLARE_NON_COPYABLE(HostKeyboardFocus)
+};
+
+} // namespace talvo::ui
