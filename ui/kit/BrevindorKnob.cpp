@@ -1,6 +1,7 @@
 #include "ui/kit/BrevindorKnob.h"
 
 #include "ui/kit/BrevindorTheme.h"
+#include "ui/kit/FallbackTextInput.h"
 #include "ui/kit/JuceCompat.h"
 
 #include <cmath>
@@ -214,6 +215,7 @@ void BrevindorKnob::mouseDoubleClick(const juce::MouseEvent&)
 
     // The text editor styles text as it is inserted, so its font and colours are set first.
     editor->setFont(knobTextFont(12.0f));
+    editor->setInputFilter(new BrevindorTheme::FallbackTextInput(), true);
     editor->setJustification(juce::Justification::centred);
     editor->setColour(juce::TextEditor::backgroundColourId, bodyColour);
     editor->setColour(juce::TextEditor::textColourId, juce::Colours::white.withAlpha(0.9f));
