@@ -294,18 +294,26 @@ std::vector<TextRun> textRuns(const juce::Font& font, const juce::String& text)
     };
 
     std::vector<TextRun> runs;
-    const juce::Typeface* runTypeface = nullptr;
-    for (auto remaining = text.getCharPointer(); !remaining.isEmpty();)
+    auto runStart = text.getCharPointer();
+    auto runFace = typeface;
+    const auto endRun = [&](juce::String::CharPointerType end) {
+        runs.push_back({runFace == typeface ? font : sameSizeAs(font, runFace), juce::String(runStart, end)});
+    };
+
+    for (auto position = text.getCharPointer(); !position.isEmpty();)
     {
-        const auto character = remaining.getAndAdvance();
-        const auto face = typefaceFor(character);
-        if (runs.empty() || face.get() != runTypeface)
-        {
-            runs.push_back({face == typeface ? font : sameSizeAs(font, face), {}});
-            runTypeface = face.get();
-        }
-        runs.back().text += juce::String::charToString(character);
+        const auto here = position;
+        auto face = typefaceFor(position.getAndAdvance());
+        if (face == runFace)
+            continue;
+        if (here != runStart)
+            endRun(here);
+        runStart = here;
+        runFace = std::move(face);
     }
+    if (runs.empty() && runFace == typeface)
+        return {{font, text}};
+    endRun(text.getCharPointer().findTerminatingNull());
     return runs;
 }
 
