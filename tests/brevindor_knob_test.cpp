@@ -6,6 +6,7 @@
 
 #include <BinaryData.h>
 
+#include "tests/support/CommaLocale.h"
 #include "tests/support/Ui.h"
 #include "ui/kit/BrevindorKnob.h"
 #include "ui/kit/BrevindorTheme.h"
@@ -26,6 +27,7 @@ namespace
 
 using talvo::test::mouseEventAt;
 using talvo::test::mouseEventOn;
+using talvo::test::ScopedCommaLocale;
 
 // Runs every message already posted (and those they post in turn).
 void dispatchPendingMessages()
@@ -431,6 +433,32 @@ TEST(BrevindorKnob, ATypedDecimalCommaReadsAsADecimalPoint)
 
         EXPECT_DOUBLE_EQ(knob.getValue(), c.expected) << "typed \"" << c.typed << "\"";
         EXPECT_FALSE(knob.valueEditorOpen);
+    }
+}
+
+TEST(BrevindorKnob, UnderADecimalCommaLocaleTheValueTheEditorOpensWithCommitsUnchanged)
+{
+    // A host may make a decimal-comma locale the process's own; the knob's texts follow it.
+    ScopedCommaLocale comma;
+    if (!comma.isActive())
+        GTEST_SKIP() << ScopedCommaLocale::missing();
+
+    for (const double value : {0.7, -1.5, 1234.5})
+    {
+        juce::Component parent;
+        BrevindorKnob knob(3, BrevindorKnob::plain);
+        knob.setBounds(0, 0, 80, 80);
+        knob.setRange(-2000.0, 2000.0);
+        knob.setValue(value, juce::dontSendNotification);
+        parent.addAndMakeVisible(knob);
+
+        knob.mouseDoubleClick(doubleClickOn(knob));
+        ASSERT_NE(knob.valueEditor, nullptr);
+        const auto opened = knob.valueEditor->getText();
+        knob.valueEditor->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        dispatchPendingMessages();
+
+        EXPECT_DOUBLE_EQ(knob.getValue(), value) << "opened with \"" << opened << "\"";
     }
 }
 
