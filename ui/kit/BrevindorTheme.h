@@ -79,8 +79,7 @@ juce::Font monoBoldFont(float height);
 // The framework draws a character that a font's typeface lacks as an empty box. The theme
 // draws text in runs instead, each character with the first of these that holds it:
 //   1. the font itself;
-//   2. the embedded sans font of the font's weight (for the mono fonts, the framework's own
-//      typefaces and any other but that sans font itself);
+//   2. the embedded sans font of the font's weight, unless the font is that sans font;
 //   3. a font of the system that holds it, of the same weight where the system has one
 //      (SystemFonts.h: outline fonts only, found once per character and weight);
 // and with the font itself when no font of the machine holds it (its empty box). Every
