@@ -68,6 +68,10 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(TALVO_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
 target_link_libraries(TALVO PUBLIC PkgConfig::TALVO_CODECS)
 
+# The theme finds system fonts for characters no embedded font holds through fontconfig.
+pkg_check_modules(TALVO_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+target_link_libraries(TALVO PUBLIC PkgConfig::TALVO_FONTCONFIG)
+
 # The framework's own headers are system headers: its warnings are not ours to fix.
 get_target_property(_juce_core_dirs juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
 target_include_directories(TALVO SYSTEM PUBLIC ${_juce_core_dirs})

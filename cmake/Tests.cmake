@@ -14,7 +14,8 @@ include(GoogleTest)
 
 file(GLOB TALVO_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
 
-add_executable(talvo_tests ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp ${TALVO_TEST_SOURCES})
+add_executable(talvo_tests ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/FontconfigRelease.cpp ${TALVO_TEST_SOURCES})
 target_link_libraries(talvo_tests PRIVATE TALVO GTest::gtest GTest::gmock)
 # The library links the framework privately (its module sources compile inside it); the
 # tests take over its include folders and definitions to use the same headers.

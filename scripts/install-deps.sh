@@ -3,7 +3,9 @@
 # editor tests that embed the plug-in's views run on a virtual X display: xvfb; they drive
 # the editor with real input through XTest, some of them under a window manager: openbox;
 # the tests that save under a host-wide decimal-comma locale need the German locale, made
-# with `locales`).
+# with `locales`). The fonts are the system fonts the tests of user text draw with: an outline
+# font with emoji (Symbola), a colour emoji font that must be passed over, and a Japanese font
+# beyond the embedded subset.
 set -euo pipefail
 "$(dirname "${BASH_SOURCE[0]}")/apt-install-missing.sh" \
   build-essential cmake ninja-build pkg-config \
@@ -12,7 +14,8 @@ set -euo pipefail
   libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev \
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libcurl4-gnutls-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  xvfb libxtst-dev openbox locales
+  xvfb libxtst-dev openbox locales \
+  fonts-dejavu-core fonts-symbola fonts-noto-color-emoji fonts-ipafont-gothic
 
 # de_DE.UTF-8 writes numbers with a decimal comma. Debian lists it, commented out, in
 # /etc/locale.gen; locale-gen builds the locales listed there.

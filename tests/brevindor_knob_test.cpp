@@ -6,6 +6,7 @@
 
 #include <BinaryData.h>
 
+#include "tests/support/CommaLocale.h"
 #include "tests/support/Ui.h"
 #include "ui/kit/BrevindorKnob.h"
 #include "ui/kit/BrevindorTheme.h"
@@ -26,6 +27,7 @@ namespace
 
 using talvo::test::mouseEventAt;
 using talvo::test::mouseEventOn;
+using talvo::test::ScopedCommaLocale;
 
 // Runs every message already posted (and those they post in turn).
 void dispatchPendingMessages()
@@ -392,6 +394,86 @@ TEST(BrevindorKnob, ReturnCommitsTheTypedNumberClampedIntoTheRange)
         EXPECT_EQ(editor.getComponent(), nullptr) << "the editor is deleted once the queue has run";
         EXPECT_EQ(parent.getNumChildComponents(), 1);
     }
+}
+
+TEST(BrevindorKnob, ATypedDecimalCommaReadsAsADecimalPoint)
+{
+    // One separator, point or comma, is the decimal one; with both kinds, the last is, and the
+    // others group thousands; otherwise the number ends at its second separator.
+    const struct
+    {
+        const char* typed;
+        double expected;
+    } cases[] = {
+        {"0,5", 0.5},      {"0.5", 0.5},   {"-1,25", -1.25},    {"+0,25", 0.25},     {",5", 0.5},
+        {"2,5 ms", 2.5},   {"1,000", 1.0}, {"1.000,5", 1000.5}, {"1,000.5", 1000.5}, {"1.234.567,8", 1234567.8},
+        {"1,5e3", 1500.0}, {"0,5,5", 0.5}, {"1.000.000", 1.0},  {"  0,75", 0.75},    {"x0,5", 0.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::Component parent;
+        BrevindorKnob knob(3, BrevindorKnob::plain);
+        knob.setBounds(0, 0, 80, 80);
+        knob.setRange(-2.0e6, 2.0e6);
+        parent.addAndMakeVisible(knob);
+
+        knob.mouseDoubleClick(doubleClickOn(knob));
+        ASSERT_NE(knob.valueEditor, nullptr);
+        auto& editor = *knob.valueEditor;
+        // Typed key by key over the selected value, as the keyboard types it.
+        for (auto character = juce::CharPointer_UTF8(c.typed); !character.isEmpty();)
+        {
+            const auto typed = character.getAndAdvance();
+            editor.keyPressed(juce::KeyPress(static_cast<int>(typed), {}, typed));
+        }
+        ASSERT_EQ(editor.getText(), c.typed);
+        editor.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        dispatchPendingMessages();
+
+        EXPECT_DOUBLE_EQ(knob.getValue(), c.expected) << "typed \"" << c.typed << "\"";
+        EXPECT_FALSE(knob.valueEditorOpen);
+    }
+}
+
+TEST(BrevindorKnob, UnderADecimalCommaLocaleTheValueTheEditorOpensWithCommitsUnchanged)
+{
+    // A host may make a decimal-comma locale the process's own; the knob's texts follow it.
+    ScopedCommaLocale comma;
+    if (!comma.isActive())
+        GTEST_SKIP() << ScopedCommaLocale::missing();
+
+    for (const double value : {0.7, -1.5, 1234.5})
+    {
+        juce::Component parent;
+        BrevindorKnob knob(3, BrevindorKnob::plain);
+        knob.setBounds(0, 0, 80, 80);
+        knob.setRange(-2000.0, 2000.0);
+        knob.setValue(value, juce::dontSendNotification);
+        parent.addAndMakeVisible(knob);
+
+        knob.mouseDoubleClick(doubleClickOn(knob));
+        ASSERT_NE(knob.valueEditor, nullptr);
+        const auto opened = knob.valueEditor->getText();
+        knob.valueEditor->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        dispatchPendingMessages();
+
+        EXPECT_DOUBLE_EQ(knob.getValue(), value) << "opened with \"" << opened << "\"";
+    }
+}
+
+TEST(BrevindorKnob, EveryValueTextTheKnobWritesReadsBackAsTheFrameworkReadsIt)
+{
+    // The texts the knob writes (its value text for every code, and the number its editor
+    // opens with) read as the framework's own number reader reads them.
+    const double values[] = {-20000.0, -440.0, -3.0, -0.5,  -0.004, 0.0,   0.004,  0.25,   0.7,
+                             2.94,     2.96,   9.5,  9.999, 12.4,   440.0, 1200.0, 20000.0};
+    for (int code = BrevindorKnob::plain; code <= BrevindorKnob::bipolarPercent; ++code)
+        for (const double value : values)
+        {
+            const auto text = BrevindorKnob::formatValue(code, -20000.0, 20000.0, value);
+            EXPECT_EQ(BrevindorKnob::valueOfTypedText(text), text.getDoubleValue()) << "\"" << text << "\"";
+        }
 }
 
 TEST_F(BrevindorKnobInParent, EscapeLeavesTheValueAndRemovesTheEditor)

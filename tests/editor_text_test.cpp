@@ -3,14 +3,15 @@
 // same weight), the learn menu's header is drawn with the embedded mono bold typeface, and
 // drawing a menu leaves the glyphs of every other text as they were.
 // The glyphs are read at the renderer: every glyph drawn is recorded with the typeface of
-// the font that draws it, and checked against the font file that typeface was loaded from.
+// the font that draws it, and checked against the font file that typeface was loaded from
+// (tests/support/Glyphs.h).
 
 #include <gtest/gtest.h>
 
 #include <BinaryData.h>
 
 #include "plugin/PluginProcessor.h"
-#include "tests/support/FontFile.h"
+#include "tests/support/Glyphs.h"
 #include "tests/support/Ui.h"
 #include "ui/HelpTexts.h"
 #include "ui/MidiLearnMenu.h"
@@ -23,54 +24,12 @@
 namespace
 {
 
-using talvo::test::FontFile;
+using talvo::test::FontFiles;
+using talvo::test::GlyphRecorder;
 using talvo::ui::TalvoEditor;
 using talvo::ui::UiLanguage;
 
 namespace theme = BrevindorTheme;
-
-struct DrawnGlyph
-{
-    juce::Typeface::Ptr typeface;
-    juce::juce_wchar character; // the typefaces loaded from font data number glyphs by character
-};
-
-// The framework's software renderer, noting every glyph it draws and the typeface drawing it.
-class GlyphRecorder : public juce::LowLevelGraphicsSoftwareRenderer
-{
-public:
-    explicit GlyphRecorder(const juce::Image& image) : juce::LowLevelGraphicsSoftwareRenderer(image) {}
-
-    void drawGlyph(int glyphNumber, const juce::AffineTransform& transform) override
-    {
-        glyphs.push_back({getFont().getTypefacePtr(), static_cast<juce::juce_wchar>(glyphNumber)});
-        juce::LowLevelGraphicsSoftwareRenderer::drawGlyph(glyphNumber, transform);
-    }
-
-    std::vector<DrawnGlyph> glyphs;
-};
-
-// The four embedded font files, found by the family and style of a typeface loaded from them.
-class EmbeddedFonts
-{
-public:
-    // The file a typeface was loaded from, or null for a typeface of the system.
-    const FontFile* fileOf(const juce::Typeface& typeface) const
-    {
-        const bool bold = typeface.getStyle() == "Bold";
-        if (typeface.getName().startsWith("Noto Sans"))
-            return bold ? &sansBold : &sans;
-        if (typeface.getName().startsWith("JetBrains Mono"))
-            return bold ? &monoBold : &mono;
-        return nullptr;
-    }
-
-private:
-    FontFile sans{TalvoBinaryData::NotoSansJPSubset_ttf, TalvoBinaryData::NotoSansJPSubset_ttfSize};
-    FontFile sansBold{TalvoBinaryData::NotoSansJPBoldSubset_ttf, TalvoBinaryData::NotoSansJPBoldSubset_ttfSize};
-    FontFile mono{TalvoBinaryData::JetBrainsMonoRegular_ttf, TalvoBinaryData::JetBrainsMonoRegular_ttfSize};
-    FontFile monoBold{TalvoBinaryData::JetBrainsMonoBoldSubset_ttf, TalvoBinaryData::JetBrainsMonoBoldSubset_ttfSize};
-};
 
 juce::MidiBuffer controller(int number)
 {
@@ -170,13 +129,13 @@ TEST_F(EditorText, EveryCharacterOfEveryTextInBothLanguagesIsDrawnWithATypefaceH
                 editor->look.drawPopupMenuItem(g, {0, 0, 200, 24}, false, true, false, false, false, text, {},
                                                nullptr, nullptr);
 
-    const EmbeddedFonts fonts;
+    FontFiles fonts;
     int checked = 0, japanese = 0;
     for (const auto& glyph : recorder.glyphs)
     {
         ASSERT_NE(glyph.typeface, nullptr);
-        const auto* file = fonts.fileOf(*glyph.typeface);
-        if (file == nullptr)
+        EXPECT_TRUE(fonts.holds(glyph));
+        if (!FontFiles::isEmbedded(*glyph.typeface))
         {
             // The preset bar's badge keeps the framework's default typeface; it draws no
             // character beyond ASCII.
@@ -186,9 +145,6 @@ TEST_F(EditorText, EveryCharacterOfEveryTextInBothLanguagesIsDrawnWithATypefaceH
         }
         ++checked;
         japanese += glyph.character >= 0x3000 ? 1 : 0;
-        EXPECT_TRUE(file->has(glyph.character))
-            << glyph.typeface->getName() << " " << glyph.typeface->getStyle() << " has no glyph for U+"
-            << juce::String::toHexString(static_cast<int>(glyph.character));
     }
     EXPECT_GT(checked, 10000);
     EXPECT_GT(japanese, 1000);
@@ -269,7 +225,7 @@ TEST(TextRuns, TheMonoFontsHandWhatTheyLackToTheSansFontOfTheSameWeightAndSize)
         EXPECT_FLOAT_EQ(runs[1].font.getHeight(), c.font.getHeight());
         EXPECT_FLOAT_EQ(runs[1].font.getExtraKerningFactor(), c.font.getExtraKerningFactor());
 
-        // Text the font holds is one run; the sans fonts have no fallback.
+        // Text the font holds is one run: the sans fonts hold the Japanese.
         EXPECT_EQ(theme::textRuns(c.font, juce::String::fromUTF8("CUTOFF — MIDI CC 74")).size(), 1u);
         EXPECT_EQ(theme::textRuns(theme::sansFont(12.0f), japanese).size(), 1u);
     }

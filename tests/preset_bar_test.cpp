@@ -305,22 +305,28 @@ TEST(PresetBarDisplay, ShowsTheCurrentNameAndNoPresetWhenItIsEmpty)
 TEST(PresetBarDisplay, UnsavedChangesPutABlueStarJustAfterTheName)
 {
     installEmbeddedTypefaces();
-    FakeSource source(20, 0, 0);
-    auto bar = makeBar(source);
-    auto& lcd = display(*bar);
-    ASSERT_EQ(lcd.getBounds(), juce::Rectangle<int>(386, 8, 358, 28));
+    // Names drawn in one font, and in the embedded and the system's fallback fonts.
+    for (const auto* name : {"Factory 1", "キック 🥁", "Бочка"})
+    {
+        SCOPED_TRACE(name);
+        FakeSource source(20, 0, 0);
+        source.names.set(0, juce::String::fromUTF8(name));
+        auto bar = makeBar(source);
+        auto& lcd = display(*bar);
+        ASSERT_EQ(lcd.getBounds(), juce::Rectangle<int>(386, 8, 358, 28));
 
-    const auto clean = lcd.createComponentSnapshot(lcd.getLocalBounds());
-    EXPECT_GE(columnsWhere(clean, nameArea, isNameWhite).first, nameArea.getX());
-    EXPECT_EQ(columnsWhere(clean, nameArea, isStarBlue).first, -1);
+        const auto clean = lcd.createComponentSnapshot(lcd.getLocalBounds());
+        EXPECT_GE(columnsWhere(clean, nameArea, isNameWhite).first, nameArea.getX());
+        EXPECT_EQ(columnsWhere(clean, nameArea, isStarBlue).first, -1);
 
-    source.dirty = true;
-    const auto dirty = lcd.createComponentSnapshot(lcd.getLocalBounds());
-    const auto name = columnsWhere(dirty, nameArea, isNameWhite);
-    const auto star = columnsWhere(dirty, nameArea, isStarBlue);
-    ASSERT_GE(name.first, nameArea.getX());
-    ASSERT_GT(star.first, name.second) << "the star follows the name";
-    EXPECT_LE(star.first - name.second, 10) << "about 4 pixels after the name's end";
+        source.dirty = true;
+        const auto dirty = lcd.createComponentSnapshot(lcd.getLocalBounds());
+        const auto drawnName = columnsWhere(dirty, nameArea, isNameWhite);
+        const auto star = columnsWhere(dirty, nameArea, isStarBlue);
+        ASSERT_GE(drawnName.first, nameArea.getX());
+        ASSERT_GT(star.first, drawnName.second) << "the star follows the name";
+        EXPECT_LE(star.first - drawnName.second, 10) << "about 4 pixels after the name's end";
+    }
 }
 
 TEST(PresetBarDisplay, ALongDirtyNameIsShortenedAndTheStarStaysInsideTheNameArea)

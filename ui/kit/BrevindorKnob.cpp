@@ -1,6 +1,7 @@
 #include "ui/kit/BrevindorKnob.h"
 
 #include "ui/kit/BrevindorTheme.h"
+#include "ui/kit/FallbackTextInput.h"
 #include "ui/kit/JuceCompat.h"
 
 #include <cmath>
@@ -214,6 +215,7 @@ void BrevindorKnob::mouseDoubleClick(const juce::MouseEvent&)
 
     // The text editor styles text as it is inserted, so its font and colours are set first.
     editor->setFont(knobTextFont(12.0f));
+    editor->setInputFilter(new BrevindorTheme::FallbackTextInput(), true);
     editor->setJustification(juce::Justification::centred);
     editor->setColour(juce::TextEditor::backgroundColourId, bodyColour);
     editor->setColour(juce::TextEditor::textColourId, juce::Colours::white.withAlpha(0.9f));
@@ -255,6 +257,31 @@ void BrevindorKnob::mouseDoubleClick(const juce::MouseEvent&)
     editor->onFocusLost = closer(true);
 }
 
+double BrevindorKnob::valueOfTypedText(const juce::String& typed)
+{
+    const auto text = typed.trimStart();
+    const int signLength = text.startsWithChar('+') || text.startsWithChar('-') ? 1 : 0;
+    const int numberEnd = signLength + text.substring(signLength).initialSectionContainingOnly("0123456789.,").length();
+    const auto number = text.substring(0, numberEnd);
+
+    const int lastPoint = number.lastIndexOfChar('.');
+    const int lastComma = number.lastIndexOfChar(',');
+    juce::String withPoint;
+    if (lastPoint >= 0 && lastComma >= 0)
+    {
+        const int decimal = juce::jmax(lastPoint, lastComma);
+        withPoint = number.substring(0, decimal).removeCharacters(".,") + "." + number.substring(decimal + 1);
+    }
+    else
+    {
+        withPoint = number.replaceFirstOccurrenceOf(",", ".");
+    }
+
+    // The framework reads the number with a point, stopping at anything else.
+    const double value = (withPoint + text.substring(numberEnd)).getDoubleValue();
+    return std::isnan(value) ? 0.0 : value;
+}
+
 void BrevindorKnob::closeValueEditor(bool commit)
 {
     if (!valueEditorOpen)
@@ -278,11 +305,7 @@ void BrevindorKnob::closeValueEditor(bool commit)
 
     if (commit)
     {
-        // Text that is no number (NaN included) gives 0; trailing text such as a unit is ignored.
-        double typed = editor->getText().getDoubleValue();
-        if (std::isnan(typed))
-            typed = 0.0;
-
+        const double typed = valueOfTypedText(editor->getText());
         const double minimum = getMinimum();
         const double maximum = getMaximum();
         setValue(typed < minimum ? minimum : juce::jmin(maximum, typed), juce::sendNotificationAsync);

@@ -71,6 +71,14 @@ public:
     // with one decimal.
     static juce::String formatValue(int valueFormatCode, double minimum, double maximum, double value);
 
+    // The number a typed text gives, read from its start; text after it, such as a unit, is
+    // ignored, and text that is no number gives 0. Either a point or a comma separates the
+    // decimals: one separator is always the decimal one ("0,5" and "0.5" are both 0.5); where
+    // the number holds both kinds, the last separator is the decimal one and the others group
+    // thousands ("1.000,5" and "1,000.5" are both 1000.5); otherwise the number ends at its
+    // second separator, as a number with points always did ("1.000.000" is 1).
+    static double valueOfTypedText(const juce::String& text);
+
     // Closes the inline value editor, applying the typed value when commit is true. Does
     // nothing when no editor is open, so a second close from another path is harmless.
     void closeValueEditor(bool commit);

@@ -310,6 +310,33 @@ void BrevindorLookAndFeel::positionComboBoxText(juce::ComboBox& box, juce::Label
     label.setJustificationType(juce::Justification::centredLeft);
 }
 
+void BrevindorLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
+{
+    g.fillAll(label.findColour(juce::Label::backgroundColourId));
+
+    if (!label.isBeingEdited())
+    {
+        const float alpha = label.isEnabled() ? 1.0f : 0.5f;
+        const auto font = getLabelFont(label);
+        g.setColour(label.findColour(juce::Label::textColourId).withMultipliedAlpha(alpha));
+        g.setFont(font);
+
+        const auto textArea = getLabelBorderSize(label).subtractedFrom(label.getLocalBounds());
+        BrevindorTheme::drawFittedText(
+            g, label.getText(), textArea, label.getJustificationType(),
+            juce::jmax(1, static_cast<int>(static_cast<float>(textArea.getHeight()) / font.getHeight())),
+            label.getMinimumHorizontalScale());
+
+        g.setColour(label.findColour(juce::Label::outlineColourId).withMultipliedAlpha(alpha));
+    }
+    else if (label.isEnabled())
+    {
+        g.setColour(label.findColour(juce::Label::outlineColourId));
+    }
+
+    g.drawRect(label.getLocalBounds());
+}
+
 void BrevindorLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                             float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
                                             juce::Slider& slider)

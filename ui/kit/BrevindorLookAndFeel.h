@@ -56,6 +56,11 @@ public:
     // colour, centred-left.
     void positionComboBoxText(juce::ComboBox& box, juce::Label& label) override;
 
+    // ---- Labels -------------------------------------------------------------------------------
+    // A label as the framework's look draws it, with its text in the theme's runs: a label may
+    // show a user's text (the preset bar's delete question names the preset).
+    void drawLabel(juce::Graphics& g, juce::Label& label) override;
+
     // ---- Sliders ------------------------------------------------------------------------------
     // The base's drawing, skipped for an empty area.
     void drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float minSliderPos,

@@ -1,33 +1,16 @@
 #include "ui/kit/BrevindorTheme.h"
 
-#include <algorithm>
-#include <cstring>
-#include <limits>
-#include <optional>
+#include "ui/kit/SystemFonts.h"
 
-#if JUCE_LINUX || JUCE_BSD
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#endif
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <utility>
 
 namespace BrevindorTheme
 {
-
-namespace detail
-{
-
-TypefaceReleaser* releaser = nullptr;
-
-TypefaceReleaser::~TypefaceReleaser()
-{
-    sansTypeface() = nullptr;
-    sansBoldTypeface() = nullptr;
-    monoTypeface() = nullptr;
-    monoBoldTypeface() = nullptr;
-    releaser = nullptr;
-}
-
-} // namespace detail
 
 namespace
 {
@@ -49,16 +32,11 @@ juce::Font fontFrom(const juce::Typeface::Ptr& typeface, float height)
     return juce::Font(juce::FontOptions(typeface).withHeight(height));
 }
 
-// The characters a font maps to glyphs of its own, sorted.
-using CharacterSet = std::vector<juce::juce_wchar>;
-
-// What the theme knows of a typeface it installed: the characters it holds and the holder it
-// was installed into, which decides its fallback.
+// What the theme knows of a typeface it installed: the characters it holds.
 struct Coverage
 {
     juce::String family, style;
     CharacterSet characters;
-    const juce::Typeface::Ptr* holder;
 };
 
 // One entry per family and style: every copy of an embedded font holds the same characters.
@@ -81,59 +59,83 @@ bool holds(const Coverage& coverage, juce::juce_wchar character)
     return std::binary_search(coverage.characters.begin(), coverage.characters.end(), character);
 }
 
-// The framework's font loader trusts its input: data that its font engine cannot open
-// crashes it. Only data with a font's signature that the engine opens with a character map
-// and a family name is handed on. Gives the characters the font maps (none where the
-// platform's font engine is not at hand here), or nothing for data that is no readable font.
-std::optional<CharacterSet> readFontCharacters(const void* data, std::size_t size)
+// What other typefaces (the framework's own, found by family) answered, per family and style:
+// whether each character asked about has a glyph of its own.
+using GlyphAnswers = std::unordered_map<juce::juce_wchar, bool>;
+
+std::map<std::pair<juce::String, juce::String>, GlyphAnswers>& otherTypefaceAnswers()
 {
-    constexpr std::size_t headerSize = 12; // signature, table count and search hints
-    if (data == nullptr || size < headerSize)
-        return std::nullopt;
-
-    static const char signatures[][4] = {
-        {0, 1, 0, 0}, {'O', 'T', 'T', 'O'}, {'t', 'r', 'u', 'e'}, {'t', 't', 'c', 'f'}};
-    const bool hasSignature =
-        std::any_of(std::begin(signatures), std::end(signatures),
-                    [data](const char* signature) { return std::memcmp(data, signature, 4) == 0; });
-    if (!hasSignature)
-        return std::nullopt;
-
-#if JUCE_LINUX || JUCE_BSD
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0)
-        return std::nullopt;
-
-    FT_Face face = nullptr;
-    std::optional<CharacterSet> characters;
-    if (FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data), static_cast<FT_Long>(size), 0, &face) == 0)
-    {
-        if (face->num_charmaps > 0 && face->family_name != nullptr && face->family_name[0] != '\0')
-        {
-            characters.emplace();
-            FT_UInt glyph = 0;
-            for (auto code = FT_Get_First_Char(face, &glyph); glyph != 0; code = FT_Get_Next_Char(face, code, &glyph))
-                characters->push_back(static_cast<juce::juce_wchar>(code));
-            std::sort(characters->begin(), characters->end());
-        }
-        FT_Done_Face(face);
-    }
-    FT_Done_FreeType(library);
-    return characters;
-#else
-    return CharacterSet{};
-#endif
+    static std::map<std::pair<juce::String, juce::String>, GlyphAnswers> answers;
+    return answers;
 }
 
-// The typeface that draws what a typeface lacks: the sans one of the same weight for the
-// mono typefaces, none for the others.
-juce::Typeface::Ptr fallbackTypefaceOf(const Coverage& coverage)
+// The outline a typeface draws for a character, or nothing when it draws none.
+std::optional<juce::Path> outlineOf(juce::Typeface& typeface, juce::juce_wchar character)
 {
-    if (coverage.holder == &monoTypeface())
-        return sansTypeface();
-    if (coverage.holder == &monoBoldTypeface())
-        return sansBoldTypeface();
-    return nullptr;
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    typeface.getGlyphPositions(juce::String::charToString(character), glyphs, offsets);
+    juce::Path outline;
+    if (glyphs.isEmpty() || !typeface.getOutlineForGlyph(glyphs.getFirst(), outline))
+        return std::nullopt;
+    return outline;
+}
+
+// Whether a typeface the theme did not load draws a character with a glyph of its own rather
+// than with the glyph that its font gives every character it does not map (the empty box):
+// the typeface's outline of the last code point, a noncharacter that no font maps.
+bool drawsOwnGlyph(juce::Typeface& typeface, GlyphAnswers& answers, juce::juce_wchar character)
+{
+    if (const auto found = answers.find(character); found != answers.end())
+        return found->second;
+
+    constexpr juce::juce_wchar unmapped = 0x10ffff;
+    const auto own = outlineOf(typeface, character);
+    const auto box = outlineOf(typeface, unmapped);
+    const bool held = own.has_value() && (!box.has_value() || *own != *box);
+    answers.emplace(character, held);
+    return held;
+}
+
+// Whether one typeface holds characters, found once for a text.
+class GlyphTest
+{
+public:
+    explicit GlyphTest(juce::Typeface& face)
+        : typeface(face), coverage(coverageOf(face)), system(dynamic_cast<SystemFallbackTypeface*>(&face)),
+          answers(coverage == nullptr && system == nullptr ? &otherTypefaceAnswers()[{face.getName(), face.getStyle()}]
+                                                           : nullptr)
+    {
+    }
+
+    bool operator()(juce::juce_wchar character) const
+    {
+        if (coverage != nullptr)
+            return holds(*coverage, character);
+        if (system != nullptr)
+            return system->holds(character);
+        return drawsOwnGlyph(typeface, *answers, character);
+    }
+
+private:
+    juce::Typeface& typeface;
+    const Coverage* coverage;
+    const SystemFallbackTypeface* system;
+    GlyphAnswers* answers;
+};
+
+// Characters no font draws: the C0 and C1 controls.
+bool isControl(juce::juce_wchar character)
+{
+    return character < 0x20 || (character >= 0x7f && character < 0xa0);
+}
+
+// The first call after the framework started, or after it shut down, registers the releaser
+// that empties the holders and forgets the system's faces at shutdown.
+void releaseAtShutdown()
+{
+    if (detail::releaser == nullptr)
+        detail::releaser = new detail::TypefaceReleaser();
 }
 
 // A font of another typeface at the same height, horizontal scale and letter spacing.
@@ -164,6 +166,24 @@ juce::GlyphArrangement arrangeRuns(const std::vector<TextRun>& runs, float maxim
 
 } // namespace
 
+namespace detail
+{
+
+TypefaceReleaser* releaser = nullptr;
+
+TypefaceReleaser::~TypefaceReleaser()
+{
+    sansTypeface() = nullptr;
+    sansBoldTypeface() = nullptr;
+    monoTypeface() = nullptr;
+    monoBoldTypeface() = nullptr;
+    releaseSystemTypefaces();
+    otherTypefaceAnswers().clear();
+    releaser = nullptr;
+}
+
+} // namespace detail
+
 juce::Typeface::Ptr& sansTypeface()
 {
     static juce::Typeface::Ptr holder;
@@ -190,20 +210,19 @@ juce::Typeface::Ptr& monoBoldTypeface()
 
 void installTypeface(juce::Typeface::Ptr& holder, const void* data, std::size_t sizeInBytes)
 {
-    if (detail::releaser == nullptr)
-        detail::releaser = new detail::TypefaceReleaser();
+    releaseAtShutdown();
 
     auto characters = readFontCharacters(data, sizeInBytes);
     holder = characters.has_value() ? juce::Typeface::createSystemTypefaceFor(data, sizeInBytes) : nullptr;
     if (holder == nullptr || characters->empty())
-        return; // a typeface whose characters are unknown draws everything itself
+        return; // a typeface whose characters are unknown is asked about each one
 
     auto& list = coverages();
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&](const Coverage& coverage)
                               { return coverage.family == holder->getName() && coverage.style == holder->getStyle(); }),
                list.end());
-    list.push_back({holder->getName(), holder->getStyle(), std::move(*characters), &holder});
+    list.push_back({holder->getName(), holder->getStyle(), std::move(*characters)});
 }
 
 juce::Font sansFont(float height)
@@ -242,39 +261,59 @@ juce::Font monoBoldFont(float height)
     return juce::Font(monoFamily, height, juce::Font::bold);
 }
 
-bool hasGlyph(const juce::Typeface& typeface, juce::juce_wchar character)
+bool hasGlyph(juce::Typeface& typeface, juce::juce_wchar character)
 {
-    const auto* coverage = coverageOf(typeface);
-    return coverage == nullptr || holds(*coverage, character);
+    return GlyphTest(typeface)(character);
 }
 
 std::vector<TextRun> textRuns(const juce::Font& font, const juce::String& text)
 {
     const auto typeface = font.getTypefacePtr();
-    const auto* coverage = typeface != nullptr ? coverageOf(*typeface) : nullptr;
-    const auto fallback = coverage != nullptr ? fallbackTypefaceOf(*coverage) : nullptr;
-    if (fallback == nullptr)
+    if (typeface == nullptr || text.isEmpty())
         return {{font, text}};
 
-    const auto* fallbackCoverage = coverageOf(*fallback);
-    const auto fallbackFont = sameSizeAs(font, fallback);
+    const GlyphTest ownGlyph(*typeface);
+    const bool bold = typeface->getStyle().containsIgnoreCase("Bold");
+    auto sans = bold && sansBoldTypeface() != nullptr ? sansBoldTypeface() : sansTypeface();
+    if (sans == typeface)
+        sans = nullptr;
+    std::optional<GlyphTest> sansGlyph;
+    if (sans != nullptr)
+        sansGlyph.emplace(*sans);
+
+    const auto typefaceFor = [&](juce::juce_wchar character) -> juce::Typeface::Ptr
+    {
+        if (isControl(character) || ownGlyph(character))
+            return typeface;
+        if (sansGlyph.has_value() && (*sansGlyph)(character))
+            return sans;
+        releaseAtShutdown();
+        if (auto system = systemTypefaceFor(character, bold))
+            return system;
+        return typeface; // no font of the machine holds it
+    };
 
     std::vector<TextRun> runs;
-    bool runIsFallback = false;
-    for (auto remaining = text.getCharPointer(); !remaining.isEmpty();)
+    auto runStart = text.getCharPointer();
+    auto runFace = typeface;
+    const auto endRun = [&](juce::String::CharPointerType end) {
+        runs.push_back({runFace == typeface ? font : sameSizeAs(font, runFace), juce::String(runStart, end)});
+    };
+
+    for (auto position = text.getCharPointer(); !position.isEmpty();)
     {
-        const auto character = remaining.getAndAdvance();
-        const bool useFallback = !holds(*coverage, character) &&
-                                 (fallbackCoverage == nullptr || holds(*fallbackCoverage, character));
-        if (runs.empty() || useFallback != runIsFallback)
-        {
-            runs.push_back({useFallback ? fallbackFont : font, {}});
-            runIsFallback = useFallback;
-        }
-        runs.back().text += juce::String::charToString(character);
+        const auto here = position;
+        auto face = typefaceFor(position.getAndAdvance());
+        if (face == runFace)
+            continue;
+        if (here != runStart)
+            endRun(here);
+        runStart = here;
+        runFace = std::move(face);
     }
-    if (runs.empty())
-        runs.push_back({font, text});
+    if (runs.empty() && runFace == typeface)
+        return {{font, text}};
+    endRun(text.getCharPointer().findTerminatingNull());
     return runs;
 }
 

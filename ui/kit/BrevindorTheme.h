@@ -77,16 +77,21 @@ juce::Font monoBoldFont(float height);
 
 // ---- Text with a fallback per character ----------------------------------------------------
 // The framework draws a character that a font's typeface lacks as an empty box. The theme
-// draws text in runs instead: the characters that the font's typeface holds with the font,
-// each other one with the font's fallback, which for the two mono fonts is the sans font of
-// the same weight, height, horizontal scale and letter spacing (the sans files hold every
-// character the editor draws). A text that its own font holds entirely is drawn exactly as
-// the framework draws it.
+// draws text in runs instead, each character with the first of these that holds it:
+//   1. the font itself;
+//   2. the embedded sans font of the font's weight, unless the font is that sans font;
+//   3. a font of the system that holds it, of the same weight where the system has one
+//      (SystemFonts.h: outline fonts only, found once per character and weight);
+// and with the font itself when no font of the machine holds it (its empty box). Every
+// fallback font has the height, horizontal scale and letter spacing of the font. A text that
+// its own font holds entirely is drawn exactly as the framework draws it.
 
-// Whether a typeface maps the character to a glyph of its own. Known for the typefaces the
-// theme installed (by family and style, so every copy of an embedded font answers alike);
-// any other typeface is taken to hold every character.
-bool hasGlyph(const juce::Typeface& typeface, juce::juce_wchar character);
+// Whether a typeface maps the character to a glyph of its own. For the typefaces the theme
+// installed, by the characters their font data maps (by family and style, so every copy of an
+// embedded font answers alike); for the system's fallback faces, likewise; for any other
+// typeface, by asking it once per character whether the character's outline differs from the
+// one it draws for a character it does not map.
+bool hasGlyph(juce::Typeface& typeface, juce::juce_wchar character);
 
 // A piece of text and the font that draws it.
 struct TextRun
@@ -95,8 +100,8 @@ struct TextRun
     juce::String text;
 };
 
-// The text cut into runs as the theme draws it: one run when the font has no fallback or
-// holds every character; a character that neither holds stays with the font.
+// The text cut into runs as the theme draws it, each run in the font of the first typeface
+// above that holds its characters: one run with the font itself when it holds every character.
 std::vector<TextRun> textRuns(const juce::Font& font, const juce::String& text);
 
 // The width of the text drawn in runs, in pixels.
@@ -118,8 +123,9 @@ void drawFittedText(juce::Graphics& g, const juce::String& text, juce::Rectangle
 namespace detail
 {
 
-// Empties the four holders when the framework shuts its GUI support down, so no typeface
-// outlives the framework. At most one exists; `releaser` points to it.
+// Empties the four holders and forgets the system's fallback faces when the framework shuts its
+// GUI support down, so no typeface outlives the framework. At most one exists; `releaser`
+// points to it.
 struct TypefaceReleaser : juce::DeletedAtShutdown
 {
     TypefaceReleaser() = default;

@@ -2,6 +2,7 @@
 
 #include "ui/kit/BrevindorLookAndFeel.h"
 #include "ui/kit/BrevindorTheme.h"
+#include "ui/kit/FallbackTextInput.h"
 
 #include <algorithm>
 
@@ -55,6 +56,7 @@ PresetBar::PresetBar(PresetSource& presetSource) : source(presetSource)
     addChildComponent(noButton);
 
     nameEditor.setFont(BrevindorTheme::sansBoldFont(12.5f));
+    nameEditor.setInputFilter(new BrevindorTheme::FallbackTextInput(), true);
     nameEditor.setColour(juce::TextEditor::backgroundColourId, PresetBarColours::screen.darker(0.15f));
     nameEditor.setColour(juce::TextEditor::textColourId, PresetBarColours::brightText);
     nameEditor.setColour(juce::TextEditor::outlineColourId, BrevindorTheme::accentBlue.withAlpha(0.65f));

@@ -120,16 +120,24 @@ public:
     };
 
     // The preset menu's look: dark background with a blue frame, tinted section headers.
-    // Items are drawn by LookAndFeel_V4 with the colours set by the constructor.
+    // Items are laid out and drawn as LookAndFeel_V4 draws them, with the colours set by the
+    // constructor, except that their texts (the presets' names) are measured and drawn in the
+    // theme's runs, so characters the menu font lacks show in the theme's fallback fonts.
     class MenuLook : public juce::LookAndFeel_V4
     {
     public:
         MenuLook();
 
         void drawPopupMenuBackground(juce::Graphics&, int width, int height) override;
+        void drawPopupMenuItem(juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                               bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                               const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                               const juce::Colour* textColour) override;
         void drawPopupMenuSectionHeader(juce::Graphics&, const juce::Rectangle<int>& area,
                                         const juce::String& sectionName) override;
         juce::Font getPopupMenuFont() override;
+        void getIdealPopupMenuItemSize(const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                       int& idealWidth, int& idealHeight) override;
     };
 
     // Menu item IDs. Factory item i has the ID factoryItemBase + i, user item n the ID

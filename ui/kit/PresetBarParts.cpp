@@ -110,20 +110,19 @@ void PresetBar::LcdDisplay::paint(juce::Graphics& g)
     g.setColour(PresetBarColours::brightText);
     g.setFont(nameFont);
 
+    // The name is the user's text: drawn in the theme's runs, so every character shows.
     if (!owner.source.isDirty())
     {
-        g.drawText(name, nearestInt(textX, y, nameWidth, h), juce::Justification::centredLeft, true);
+        BrevindorTheme::drawText(g, name, nearestInt(textX, y, nameWidth, h), juce::Justification::centredLeft, true);
         return;
     }
 
     // Unsaved changes: a star follows the name, inside the name area.
     constexpr float starWidth = 16.0f;
     const float shortenedWidth = std::max(nameWidth - starWidth, 0.0f);
-    g.drawText(name, nearestInt(textX, y, shortenedWidth, h), juce::Justification::centredLeft, true);
+    BrevindorTheme::drawText(g, name, nearestInt(textX, y, shortenedWidth, h), juce::Justification::centredLeft, true);
 
-    juce::GlyphArrangement line;
-    line.addLineOfText(nameFont, name, 0.0f, 0.0f);
-    const float textWidth = line.getBoundingBox(0, -1, true).getWidth();
+    const float textWidth = BrevindorTheme::textWidth(nameFont, name);
     const float starX = std::min(textX + shortenedWidth, textX + textWidth + 4.0f);
 
     g.setColour(BrevindorTheme::accentBlue);
@@ -235,6 +234,40 @@ void PresetBar::MenuLook::drawPopupMenuBackground(juce::Graphics& g, int width, 
     g.drawRect(0, 0, width, height, 1);
 }
 
+void PresetBar::MenuLook::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                            bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                            const juce::String& text, const juce::String& shortcutKeyText,
+                                            const juce::Drawable* icon, const juce::Colour* textColour)
+{
+    // Everything but the text as the framework's look draws it.
+    juce::LookAndFeel_V4::drawPopupMenuItem(g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, {},
+                                            shortcutKeyText, icon, textColour);
+    if (isSeparator || text.isEmpty())
+        return;
+
+    // The text where the framework's look puts it, in its font and colour.
+    auto textArea = area.reduced(1);
+    textArea.reduce(juce::jmin(5, area.getWidth() / 20), 0);
+    auto font = getPopupMenuFont();
+    const float maxFontHeight = static_cast<float>(textArea.getHeight()) / 1.3f;
+    if (font.getHeight() > maxFontHeight)
+        font.setHeight(maxFontHeight);
+    textArea.removeFromLeft(juce::roundToInt(maxFontHeight)); // the tick's or the icon's place
+    if (icon != nullptr)
+        textArea.removeFromLeft(juce::roundToInt(maxFontHeight * 0.5f));
+    if (hasSubMenu)
+        textArea.removeFromRight(static_cast<int>(0.6f * getPopupMenuFont().getAscent()));
+    textArea.removeFromRight(3);
+
+    if (isHighlighted && isActive)
+        g.setColour(findColour(juce::PopupMenu::highlightedTextColourId));
+    else
+        g.setColour((textColour != nullptr ? *textColour : findColour(juce::PopupMenu::textColourId))
+                        .withMultipliedAlpha(isActive ? 1.0f : 0.5f));
+    g.setFont(font);
+    BrevindorTheme::drawFittedText(g, text, textArea, juce::Justification::centredLeft, 1);
+}
+
 void PresetBar::MenuLook::drawPopupMenuSectionHeader(juce::Graphics& g, const juce::Rectangle<int>& area,
                                                      const juce::String& sectionName)
 {
@@ -252,6 +285,20 @@ void PresetBar::MenuLook::drawPopupMenuSectionHeader(juce::Graphics& g, const ju
 juce::Font PresetBar::MenuLook::getPopupMenuFont()
 {
     return juce::Font(juce::FontOptions(13.0f));
+}
+
+void PresetBar::MenuLook::getIdealPopupMenuItemSize(const juce::String& text, bool isSeparator,
+                                                    int standardMenuItemHeight, int& idealWidth, int& idealHeight)
+{
+    juce::LookAndFeel_V4::getIdealPopupMenuItemSize(text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
+    if (isSeparator)
+        return;
+
+    // As wide as the framework's look makes it for the text drawn in runs.
+    auto font = getPopupMenuFont();
+    if (standardMenuItemHeight > 0 && font.getHeight() > static_cast<float>(standardMenuItemHeight) / 1.3f)
+        font.setHeight(static_cast<float>(standardMenuItemHeight) / 1.3f);
+    idealWidth = juce::roundToInt(BrevindorTheme::textWidth(font, text)) + idealHeight * 2;
 }
 
 } // namespace brevindor
