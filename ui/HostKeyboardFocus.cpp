@@ -1,5 +1,7 @@
 #include "ui/HostKeyboardFocus.h"
 
+#include "ui/XErrorContainment.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -11,43 +13,6 @@
 namespace talvo::ui
 {
 
-namespace
-{
-
-int ignoreError(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
-// While it lives, an X error on the connection (a window the host destroyed a moment ago)
-// is dropped instead of reaching the error handler the host installed, which may end the
-// process. The host calls the editor on its own thread, so no other X work of the host runs
-// while the handler is swapped.
-class ErrorTrap
-{
-public:
-    explicit ErrorTrap(Display* connection) : display(connection)
-    {
-        XSync(display, False);
-        previous = XSetErrorHandler(ignoreError);
-    }
-
-    ~ErrorTrap()
-    {
-        XSync(display, False);
-        XSetErrorHandler(previous);
-    }
-
-    ErrorTrap(const ErrorTrap&) = delete;
-    ErrorTrap& operator=(const ErrorTrap&) = delete;
-
-private:
-    Display* display;
-    XErrorHandler previous = nullptr;
-};
-
-} // namespace
-
 // The process's own connection to the X server, shared by its editors.
 struct HostKeyboardFocus::Connection
 {
@@ -56,6 +21,9 @@ struct HostKeyboardFocus::Connection
         display = XOpenDisplay(nullptr);
         if (display == nullptr)
             return;
+        // A window the host destroyed a moment ago makes requests fail; those errors must not
+        // reach the handler the host installed, which may end the process.
+        containOwnConnectionXErrors(display);
 
         wmState = XInternAtom(display, "WM_STATE", False);
         wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
@@ -73,6 +41,8 @@ struct HostKeyboardFocus::Connection
         if (display == nullptr)
             return;
         XDestroyWindow(display, clock);
+        XSync(display, False); // its last errors come in here, still ignored
+        endOwnConnectionXErrors(display);
         XCloseDisplay(display);
     }
 
@@ -238,7 +208,6 @@ bool HostKeyboardFocus::holdsFocus()
     const Window own = editorWindow();
     if (own == 0)
         return false;
-    ErrorTrap trap(connection->display);
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(connection->display, &focus, &revert);
@@ -258,9 +227,9 @@ void HostKeyboardFocus::take()
     // hand-back at the end of an earlier click, carry older time stamps and no longer apply.
     // The server counts milliseconds and a request stamped with the time of the last change
     // still applies, so the stamp waits for the server's clock to move on.
-    ErrorTrap trap(display);
     if (connection->isViewable(own))
         XSetInputFocus(display, own, RevertToParent, connection->later());
+    XSync(display, False); // the server has taken the request before the editor goes on
     mayHoldFocus = true;
 }
 
@@ -270,7 +239,6 @@ void HostKeyboardFocus::giveBack()
     if (own == 0)
         return;
     auto* display = connection->display;
-    ErrorTrap trap(display);
 
     // Only a focus this process took goes back: on the editor's window, on one of the
     // process's other windows (a menu that has closed), or fallen back to the root window
@@ -325,6 +293,7 @@ void HostKeyboardFocus::giveBack()
     {
         XSetInputFocus(display, topLevel, RevertToParent, time);
     }
+    XSync(display, False);
 }
 
 } // namespace talvo::ui

@@ -8,38 +8,18 @@
 
 #include <atomic>
 
+// Xlib's documented call for an extension's close procedure, declared in its header for
+// extension writers (Xlibint.h), whose macros the framework's headers do not mix with.
+extern "C" int (*XESetCloseDisplay(Display*, int, int (*)(Display*, XExtCodes*)))(Display*, XExtCodes*);
+
 namespace talvo::ui
 {
 namespace
 {
 
-// libX11 as the framework loaded it: like the framework, the module does not link it, so that
-// it still loads where there is no X at all. The module keeps its reference for good.
-struct Xlib
-{
-    using CloseDisplayProc = int (*)(Display*, XExtCodes*);
-
-    XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
-    XExtCodes* (*addExtension)(Display*) = nullptr;
-    CloseDisplayProc (*setCloseDisplay)(Display*, int, CloseDisplayProc) = nullptr;
-
-    bool load()
-    {
-        if (setErrorHandler == nullptr)
-            if (void* library = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
-            {
-                addExtension = reinterpret_cast<decltype(addExtension)>(::dlsym(library, "XAddExtension"));
-                setCloseDisplay = reinterpret_cast<decltype(setCloseDisplay)>(::dlsym(library, "XESetCloseDisplay"));
-                setErrorHandler = reinterpret_cast<decltype(setErrorHandler)>(::dlsym(library, "XSetErrorHandler"));
-            }
-        return setErrorHandler != nullptr && addExtension != nullptr && setCloseDisplay != nullptr;
-    }
-};
-
-Xlib xlib;
-
 // Read by the handler, on whichever thread reads a connection.
 std::atomic<Display*> windowSystemDisplay{nullptr}; // null: the handler passes everything on
+std::atomic<Display*> ownConnection{nullptr};       // the editor's keyboard focus connection, if open
 std::atomic<XErrorHandler> replacedHandler{nullptr};
 
 // Changed only where the framework opens and closes its connection, and when the module goes.
@@ -47,8 +27,8 @@ bool installed = false;
 
 int ignoreWindowSystemErrors(Display* display, XErrorEvent* error)
 {
-    if (display != nullptr && display == windowSystemDisplay.load())
-        return 0; // the framework's call just fails, as it does for a window that is gone
+    if (display != nullptr && (display == windowSystemDisplay.load() || display == ownConnection.load()))
+        return 0; // the call just fails, as it does for a window that is gone
 
     const auto next = replacedHandler.load();
     return next != nullptr ? next(display, error) : 0;
@@ -70,15 +50,15 @@ void uninstall(bool mayKeepModuleLoaded)
         return;
 
     // Xlib tells which handler is installed only by replacing it.
-    const auto top = xlib.setErrorHandler(ignoreWindowSystemErrors);
+    const auto top = XSetErrorHandler(ignoreWindowSystemErrors);
     if (top == ignoreWindowSystemErrors)
     {
-        xlib.setErrorHandler(replacedHandler.load());
+        XSetErrorHandler(replacedHandler.load());
         installed = false;
     }
     else
     {
-        xlib.setErrorHandler(top);
+        XSetErrorHandler(top);
         if (mayKeepModuleLoaded)
             keepModuleLoaded();
     }
@@ -110,7 +90,7 @@ void containWindowSystemXErrors()
 {
     auto* windowSystem = juce::XWindowSystem::getInstance();
     Display* const display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-    if (display == nullptr || !xlib.load())
+    if (display == nullptr)
         return;
 
     if (display != windowSystemDisplay.load())
@@ -118,16 +98,26 @@ void containWindowSystemXErrors()
         // Xlib calls the extension's close procedure from XCloseDisplay once the connection's
         // last errors are handled.
         juce::XWindowSystemUtilities::ScopedXLock lock;
-        if (auto* codes = xlib.addExtension(display))
-            xlib.setCloseDisplay(display, codes->extension, forgetClosedDisplay);
+        if (auto* codes = XAddExtension(display))
+            XESetCloseDisplay(display, codes->extension, forgetClosedDisplay);
         windowSystemDisplay = display;
     }
 
     if (!installed)
     {
-        replacedHandler = xlib.setErrorHandler(ignoreWindowSystemErrors);
+        replacedHandler = XSetErrorHandler(ignoreWindowSystemErrors);
         installed = true;
     }
+}
+
+void containOwnConnectionXErrors(Display* display)
+{
+    ownConnection = display;
+}
+
+void endOwnConnectionXErrors(Display* display)
+{
+    ownConnection.compare_exchange_strong(display, nullptr);
 }
 
 } // namespace talvo::ui

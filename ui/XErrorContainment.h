@@ -7,7 +7,9 @@
 // for the whole process, and every error names the connection it arose on: the module puts a
 // handler of its own above the host's that ignores the errors of the framework's connection and
 // passes every other error, unchanged, to the handler it replaced. The framework's call then
-// just fails, as it does for a window that is gone, which the framework copes with.
+// just fails, as it does for a window that is gone, which the framework copes with. The
+// editor's own connection, which places the keyboard focus in a host's window, is treated the
+// same way.
 //
 // The handler goes again when the framework closes its connection (when the host has released
 // the module's last object). If the host has installed another handler above it by then, that
@@ -21,5 +23,11 @@ namespace talvo::ui
 // framework's current connection, opening it if need be. Call it on the message thread before
 // an editor is made; it does nothing when there is no X display.
 void containWindowSystemXErrors();
+
+// The editor's other connection (the one that places the keyboard focus in a host's window):
+// its errors are ignored too from containOwnConnectionXErrors, called once it is open, until
+// endOwnConnectionXErrors, called once it is closed. One such connection at a time.
+void containOwnConnectionXErrors(struct _XDisplay* display);
+void endOwnConnectionXErrors(struct _XDisplay* display);
 
 } // namespace talvo::ui
