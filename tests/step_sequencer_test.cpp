@@ -440,7 +440,7 @@ TEST(StepScheduling, HostRunningAheadByLessThanOneMillisecondStillPlaysTheStepIt
 {
     struct Case
     {
-        std::int64_t start; // host sample of the block whose position is off; step k starts there
+        std::int64_t start; // host sample of the block whose position is off, at or just before a step
         double ahead;       // samples its position is reported ahead
         bool plays;         // whether the step sounds in that block
         int offset;         // and where
@@ -542,7 +542,7 @@ TEST(StepScheduling, AStepMoreThanAQuarterOfAStepLateIsNotPlayedLate)
 {
     // "1/32" from 1.0 quarter notes at 60 bpm: the block plays step 8 at once and ends far
     // before step 9 (1.125). The tempo jumps at once to 180 or 240 bpm: the host reaches 1.128
-    // (48 samples past step 9, a tenth of a step) or 1.1707 (548 samples past it, over a
+    // (48 samples past step 9, a fortieth of a step) or 1.1707 (548 samples past it, over a
     // quarter of a step). Only the first plays late; the second waits for step 10.
     const auto near = scheduleAcrossATempoChange({ 60.0, 180.0, 0, 1.0, 5 });
     ASSERT_EQ(near.second.size(), 2);
