@@ -50,22 +50,17 @@ struct BitMatrix
     }
 };
 
-// A host that plays on may report a position off from where the previous chunk leads by
-// this much, beyond what a change of tempo explains: hosts synchronised to an external clock,
-// or rounding positions to ticks, are off by a few samples. It also lets the step last
-// scheduled stand when a lagging host seems to start the next chunk just before it.
-constexpr double positionToleranceSeconds = 0.001;
-
-// A step that the previous chunk did not reach plays at the chunk's first sample when it
-// started no more than this many steps before it. Steps start at least 0.625 steps apart
-// (swing delays odd steps by at most 0.375), so at most one step is ever played late.
-constexpr double lateStepTolerance = 0.25;
+// How far, in steps, a host that plays on may be from where the previous chunk leads, and how
+// late a step that the previous chunk did not reach may still play, at the chunk's first
+// sample. Steps start at least 0.625 steps apart (swing delays odd steps by at most 0.375), so
+// at most one step is ever played late.
+constexpr double stepTolerance = 0.25;
 
 // Whether a chunk continues the previous one: the host went on playing from it, rather than
 // looping, jumping or changing the step length. Within the previous chunk the tempo may have
 // moved, once or in a ramp, from the tempo reported then to the one reported now, so the host
-// has moved on by the chunk's length at some tempo between the two; beyond that range, the
-// position may be off by 1 ms but never by more than a quarter of a step.
+// has moved on by the chunk's length at some tempo between the two; its position may lie up
+// to the tolerance behind or beyond that range.
 bool continuesChunk(const ScheduledChunk& previous, const StepTransport& transport, double sampleRate,
                     double stepBeats) noexcept
 {
@@ -74,7 +69,7 @@ bool continuesChunk(const ScheduledChunk& previous, const StepTransport& transpo
     const double minutes = static_cast<double>(previous.numSamples) / (60.0 * sampleRate);
     const double nearest = previous.ppqPosition + minutes * std::min(previous.bpm, transport.bpm);
     const double farthest = previous.ppqPosition + minutes * std::max(previous.bpm, transport.bpm);
-    const double tolerance = std::min(positionToleranceSeconds * transport.bpm / 60.0, lateStepTolerance * stepBeats);
+    const double tolerance = stepTolerance * stepBeats;
     return transport.ppqPosition >= nearest - tolerance && transport.ppqPosition <= farthest + tolerance;
 }
 
@@ -281,16 +276,12 @@ void scheduleSteps(const StepTransport& transport, double sampleRate, int numSam
         return;
     }
 
+    // A host that plays on goes on from the step last scheduled, never scheduling it again; the
+    // steps before the latest one started too long ago to play late, so the walk starts at the
+    // latest one at the earliest. A start, loop or relocation re-anchors at the new position.
     const std::int64_t latest = stepAtPosition(position, stepBeats, swing);
-    std::int64_t last = lastScheduledStep;
-
     const bool playsOn = continuesChunk(previousChunk, transport, sampleRate, stepBeats);
-    // A host whose position lags behind by up to 1 ms does not replay the step it already had.
-    const bool lagging = previousChunk.valid && last == latest + 1
-                         && (stepStartPosition(last, stepBeats, swing) - position) * samplesPerBeat
-                                <= sampleRate * positionToleranceSeconds;
-    if (!previousChunk.valid || (!playsOn && !lagging && (latest < last || latest - 1 > last)))
-        last = latest - 1; // a start, loop or relocation: re-anchor at the new position
+    const std::int64_t last = playsOn ? std::max(lastScheduledStep, latest - 1) : latest - 1;
     lastScheduledStep = last;
     previousChunk = ScheduledChunk { true, position, transport.bpm, stepBeats, numSamples };
 
@@ -302,7 +293,7 @@ void scheduleSteps(const StepTransport& transport, double sampleRate, int numSam
     };
     // Only a chunk that plays on plays a step the previous one did not reach; after a
     // relocation the step in progress at the new position is not played late.
-    const double lateLimit = playsOn ? lateStepTolerance * stepLengthSamples : -1.0;
+    const double lateLimit = playsOn ? stepTolerance * stepLengthSamples : 0.0;
 
     std::int64_t k = last + 1;
     for (std::int64_t t = offsetOf(k); t < numSamples; t = offsetOf(++k))

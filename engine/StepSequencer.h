@@ -6,8 +6,8 @@
 // timeline through loops and relocations. For every chunk, scheduleSteps() turns the chunk's
 // host position into the sample offsets of the steps that start inside it, carrying the last
 // scheduled step and the chunk's own timeline from chunk to chunk so that no step is lost or
-// played twice while the host plays on, even when its position is a few samples off or its
-// tempo changes inside a chunk.
+// played twice while the host plays on, even when its position is off by up to a quarter of a
+// step or its tempo changes inside a chunk.
 
 #include <array>
 #include <atomic>
@@ -168,17 +168,18 @@ public:
 /// step length of 0 or less, or a position that is not finite or lies beyond 2^52 samples or
 /// steps schedules nothing and sets lastScheduledStep to -1.
 ///
-/// Playing on or relocating: a host that plays on starts the chunk where the previous one
-/// ended, that is after the previous chunk's length at a tempo between the previous chunk's
-/// and this one's (the tempo may have changed, or ramped, anywhere inside the previous chunk).
-/// A position within 1 ms of that range (never more than a quarter of a step) plays on: a
-/// step already scheduled is not scheduled again, and a step the previous chunk did not reach
-/// plays at the chunk's first sample when it started no more than a quarter of a step before
-/// it. Any other position is a relocation (a loop, a jump, a start, a change of step length):
-/// the count is re-anchored at the new position and the step in progress there is not played
-/// late; a step starting on the new position plays at once. Besides, the step last scheduled
-/// is not scheduled again when it seems to start no more than 1 ms after the chunk's start
-/// (a host whose position lags behind).
+/// Playing on or relocating, with one tolerance of a quarter of a step: a host that plays on
+/// starts the chunk where the previous one ended, that is after the previous chunk's length at
+/// a tempo between the previous chunk's and this one's (the tempo may have changed, or ramped,
+/// anywhere inside the previous chunk, and hosts report the tempo at a chunk's start, at its
+/// end or as its average). A position within a quarter of a step of that range, behind it or
+/// beyond it, plays on: hosts synchronised to an external clock or rounding positions to ticks
+/// are off by far less. A step already scheduled is then not scheduled again (a host that lags
+/// behind), and a step the previous chunk did not reach plays at the chunk's first sample when
+/// it started no more than a quarter of a step before it (a host that runs ahead, or a tempo
+/// that rose inside the previous chunk). Any other position is a relocation (a loop, a jump by
+/// more than the tolerance, a start, a change of step length): the count is re-anchored at the
+/// new position, the steps before it do not play, and a step starting on it plays at once.
 void scheduleSteps(const StepTransport& transport, double sampleRate, int numSamples,
                    const StepSequencer& sequencer, float rateMultiplier, std::int64_t& lastScheduledStep,
                    ScheduledChunk& previousChunk, double& stepLengthSamples, ScheduledStepList& steps) noexcept;

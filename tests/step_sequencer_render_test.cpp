@@ -700,16 +700,17 @@ TEST(StepSequencerRender, ALoopAStopAndStartOrAJumpPlaysOnlyTheStepsFromTheNewPo
           { { 30000, 0 }, { 10000, 30000, false }, { 24000, 60000 } }, {}, {} },
         { "pre-roll counts the steps before position 0",
           { { 96000, -48000 } }, {}, {} },
-        // Step 6 starts at 36000; the first stretch ends 10 samples before it.
-        { "a jump forward by 80 samples (over 1 ms) leaves the step it passed silent",
-          { { 35990, 0 }, { 12000, 36070 } }, {}, {} },
-        { "a jump forward by 40 samples (under 1 ms) is a position error: the step it passed plays at once",
-          { { 35990, 0 }, { 12000, 36030 } }, { { 35990, 6 } }, {} },
+        // Step 6 starts at 36000; the first stretch ends 10 samples before it. A quarter of a
+        // step is 1500 samples.
+        { "a jump forward by half a step leaves the step it passed silent",
+          { { 35990, 0 }, { 12000, 38990 } }, {}, {} },
+        { "a jump forward by 1000 samples (under a quarter of a step) is a position error: the step it passed plays at once",
+          { { 35990, 0 }, { 12000, 36990 } }, { { 35990, 6 } }, {} },
         // The first stretch plays step 6, 12 samples before it ends.
-        { "a jump back by 400 samples plays the step again",
-          { { 36012, 0 }, { 12000, 35612 } }, {}, {} },
-        { "a position 30 samples behind (under 1 ms) does not play the step again",
-          { { 36012, 0 }, { 12000, 35982 } }, {}, { 36012 + 18 } },
+        { "a jump back by half a step plays the step again",
+          { { 36012, 0 }, { 12000, 33012 } }, {}, {} },
+        { "a position 1000 samples behind (under a quarter of a step) does not play the step again",
+          { { 36012, 0 }, { 12000, 35012 } }, {}, { 36012 + 988 } },
     };
     for (const auto& c : cases)
     {

@@ -401,43 +401,50 @@ TEST(StepScheduling, SwingMovesOnlyTheOddSteps)
     }
 }
 
-TEST(StepScheduling, HostLaggingByLessThanOneMillisecondDoesNotReplayAStep)
+TEST(StepScheduling, HostLaggingByLessThanAQuarterOfAStepDoesNotReplayAStep)
 {
+    // A quarter of a "1/16" step at 120 bpm is 1500 samples; a host further behind has
+    // relocated, and the step plays again.
     struct Case
     {
         std::int64_t early; // samples the next block's position is reported too early
         bool replays;
         int offset;         // where step 1 sounds again in that block
     };
-    const Case cases[] = { { 20, false, 0 }, { 59, false, 0 }, { 100, true, 88 } };
+    const Case cases[] = { { 20, false, 0 },    { 100, false, 0 },   { 1480, false, 0 },
+                           { 1520, true, 1508 }, { 2000, true, 1988 } };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(testing::Message() << c.early << " samples early");
         FakeHost host(48000.0, 120.0);
         host.play(5500, 500);
         host.block(512); // [5500, 6012): step 1 sounds 12 samples before the end
         ASSERT_EQ(host.heard.back().stepCount, 1);
         ASSERT_EQ(host.heard.back().sample, 6000);
 
-        host.block(512, c.early);
+        host.block(2048, static_cast<double>(c.early));
         if (c.replays)
         {
-            ASSERT_EQ(host.steps.size(), 1) << c.early << " samples early";
+            ASSERT_EQ(host.steps.size(), 1);
             EXPECT_EQ(host.steps[0].stepCount, 1);
             EXPECT_EQ(host.steps[0].sampleOffset, c.offset);
         }
         else
         {
-            EXPECT_TRUE(host.steps.empty()) << c.early << " samples early";
+            EXPECT_TRUE(host.steps.empty());
         }
 
         // Either way the sequence goes on from the host's reported position.
         host.play(12000, 512);
         EXPECT_EQ(host.heard.back().stepCount, 3);
+        EXPECT_EQ(host.heard[host.heard.size() - 2].stepCount, 2);
     }
 }
 
-TEST(StepScheduling, HostRunningAheadByLessThanOneMillisecondStillPlaysTheStepItPassed)
+TEST(StepScheduling, HostRunningAheadByLessThanAQuarterOfAStepStillPlaysTheStepItPassed)
 {
+    // Further ahead than a quarter of a step (1500 samples) the host has jumped, and the step
+    // it passed stays silent.
     struct Case
     {
         std::int64_t start; // host sample of the block whose position is off, at or just before a step
@@ -446,8 +453,9 @@ TEST(StepScheduling, HostRunningAheadByLessThanOneMillisecondStillPlaysTheStepIt
         int offset;         // and where
     };
     const Case cases[] = {
-        { 6000, 0.4, true, 0 },  { 6000, 0.6, true, 0 },  { 6000, 1.0, true, 0 },   { 6000, 3.0, true, 0 },
-        { 6000, 40.0, true, 0 }, { 6000, -1.0, true, 1 }, { 6000, 60.0, false, 0 }, // over 1 ms: a jump
+        { 6000, 0.4, true, 0 },    { 6000, 0.6, true, 0 },     { 6000, 1.0, true, 0 },     { 6000, 3.0, true, 0 },
+        { 6000, 60.0, true, 0 },   { 6000, 1480.0, true, 0 },  { 6000, -1.0, true, 1 },    { 6000, 1520.0, false, 0 },
+        { 6000, 3000.0, false, 0 },
         { 5999, 3.0, true, 0 },  // the block before ended a sample before the step
         { 0, 3.0, true, 0 },     // step 0 after a count-in, whose last step was step -1
     };
