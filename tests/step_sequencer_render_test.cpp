@@ -1,7 +1,9 @@
 // The host-locked sequencer heard in offline renders of the real processor, driven the way a
-// host drives it: before every block the play head is set to the tempo at the block's first
-// sample and to the position there, integrated exactly from a tempo that may jump inside
-// blocks or ramp, and possibly off by a few samples. Every step is a short pulse with a pan
+// host drives it: before every block the play head is set to a tempo and to the position of
+// the block's first sample, integrated exactly from a tempo that may jump inside blocks or
+// ramp. Hosts differ in which tempo they report (the one at the block's first sample, at its
+// last, or the block's average) and in how exact the position is (off by a few samples, or
+// rounded to ticks); the table plays each kind. Every step is a short pulse with a pan
 // of its own, so each onset in the audio names the step that sounded. Where each step should
 // sound comes from the exact timeline, never from the sequencer's own arithmetic.
 
@@ -152,7 +154,7 @@ TempoMap sawtoothTempo(double low, double high, long double period, double secon
 // ---------------------------------------------------------------------------------------------
 // The host: a play head set before every block, as a host's audio callback does.
 
-// What a block reports: the tempo and position at its first sample, and whether it plays.
+// What a block reports: a tempo, the position of its first sample, and whether it plays.
 struct BlockReport
 {
     double bpm = 120.0;
@@ -181,10 +183,11 @@ struct StereoAudio
 };
 
 using BlockSizes = std::function<int(long start)>;
-using Transport = std::function<BlockReport(long start)>;
+using Transport = std::function<BlockReport(long start, int length)>;
 
 // Renders `length` samples in blocks whose sizes come from nextBlock (at most maximumBlock),
-// the play head reporting transport(start) for the block that starts at sample `start`.
+// the play head reporting transport(start, n) for the block of n samples that starts at
+// sample `start`.
 // Before it, 6144 samples with the transport stopped let the parameters' smoothing settle, as
 // a host's idle blocks do.
 StereoAudio renderHost(talvo::TalvoAudioProcessor& processor, long length, int maximumBlock,
@@ -200,7 +203,7 @@ StereoAudio renderHost(talvo::TalvoAudioProcessor& processor, long length, int m
     juce::MidiBuffer events;
     ScopedFlushDenormals flush;
 
-    head.report = transport(0);
+    head.report = transport(0, 1);
     head.report.playing = false;
     for (long idle = 0; idle < 6144;)
     {
@@ -213,7 +216,7 @@ StereoAudio renderHost(talvo::TalvoAudioProcessor& processor, long length, int m
     for (long done = 0; done < length;)
     {
         const int n = static_cast<int>(std::min<long>(std::min(nextBlock(done), maximumBlock), length - done));
-        head.report = transport(done);
+        head.report = transport(done, n);
         buffer.setSize(2, n, false, false, true);
         buffer.clear();
         events.clear();
@@ -349,7 +352,7 @@ PulseShape measurePulse()
     for (long at = 1000; at < 100000; at += 1001)
         notes.push_back({ at, juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(127)) });
     const auto audio = renderHost(processor, 102000, 512, fixedBlocks(512),
-                                  [](long) { return BlockReport { 120.0, 0.0, false }; }, notes);
+                                  [](long, int) { return BlockReport { 120.0, 0.0, false }; }, notes);
 
     PulseShape shape;
     const auto energy = periodEnergy(audio);
@@ -513,17 +516,33 @@ TEST(StepSequencerRender, APulseSoundsTheSameTimeAfterItsTriggerWhereverItFalls)
 }
 
 // ---------------------------------------------------------------------------------------------
-// The table: position errors, tempo jumps inside blocks and tempo ramps, at blocks of 64 to
-// 2048 samples.
+// The table: position errors, tempo jumps inside blocks and tempo ramps, as hosts of several
+// kinds report them, at blocks of 64 to 2048 samples.
 
 constexpr int randomBlocks = -1; // block sizes drawn from 1 ... 2048 for every block
+
+// The tempo a block reports when the tempo changes inside it.
+enum class TempoReport
+{
+    atFirstSample, // the tempo at the block's first sample
+    atLastSample,  // the tempo at its last sample
+    average        // the block's average, by which the position moves on exactly over the block
+};
+
+// How a host reports its blocks.
+struct HostReports
+{
+    TempoReport tempo = TempoReport::atFirstSample;
+    double errorSamples = 0.0;    // each block's position is off by up to this many samples, at random
+    double ticksPerQuarter = 0.0; // positions are rounded to ticks, this many per quarter note (0: exact)
+};
 
 struct TimingRow
 {
     const char* id;
     const char* name;
     double seconds;
-    double errorSamples; // each block's position is off by up to this many samples, at random
+    HostReports host;
     std::vector<int> blocks;
     std::function<TempoMap(double seconds)> tempo;
     Pattern pattern;
@@ -536,31 +555,43 @@ Tally playRow(const TimingRow& row, int blocks, unsigned seed)
     const TempoMap map = row.tempo(row.seconds);
     const long length = static_cast<long>(row.seconds * rate);
     const int maximumBlock = blocks == randomBlocks ? 2048 : blocks;
+    const HostReports& host = row.host;
 
     talvo::TalvoAudioProcessor processor;
     preparePulses(processor, maximumBlock, row.pattern);
     std::mt19937 random(seed);
-    std::uniform_real_distribution<double> error(-row.errorSamples, row.errorSamples);
+    std::uniform_real_distribution<double> error(-host.errorSamples, host.errorSamples);
     std::uniform_int_distribution<int> size(1, 2048);
     const auto audio = renderHost(
         processor, length, maximumBlock, [&](long) { return blocks == randomBlocks ? size(random) : blocks; },
-        [&](long start) {
+        [&](long start, int n) {
+            const long double first = start;
+            double bpm = map.bpmAt(first);
+            if (host.tempo == TempoReport::atLastSample)
+                bpm = map.bpmAt(first + n - 1);
+            if (host.tempo == TempoReport::average)
+                bpm = static_cast<double>((map.positionAt(first + n) - map.positionAt(first)) * 60.0L * rate / n);
+            long double position = map.positionAt(first);
             // The transport starts exactly where the timeline does; later blocks carry the error.
-            const double bpm = map.bpmAt(start);
-            const double off = start > 0 && row.errorSamples > 0.0 ? error(random) : 0.0;
-            return BlockReport { bpm, static_cast<double>(map.positionAt(start)) + off * bpm / (60.0 * rate) };
+            if (start > 0 && host.errorSamples > 0.0)
+                position += error(random) * bpm / (60.0 * rate);
+            if (host.ticksPerQuarter > 0.0)
+                position = std::round(position * host.ticksPerQuarter) / host.ticksPerQuarter;
+            return BlockReport { bpm, static_cast<double>(position) };
         });
 
     const auto lastCount = static_cast<long long>(map.positionAt(length) / row.pattern.beats) + 4;
     const StepOrder order(row.pattern.randomOrder, lastCount);
-    // Within a block the instrument can only go on at the tempo reported at its start: a step
-    // may sound early or late by the block's length times the tempo's change around it,
-    // relative to the tempo. The position error, the rounding to whole samples at both ends
-    // and the spread of the measured delay come on top.
+    // Within a block the instrument can only go on at the tempo the block reports: a step may
+    // sound early or late by the block's length times the tempo's change around it, relative
+    // to the tempo. The position error (half a tick for rounded positions), the rounding to
+    // whole samples at both ends and the spread of the measured delay come on top.
     const auto allowed = [&](long double exact) {
         const long double span = 2.0L * maximumBlock;
         const auto [low, high] = map.bpmRange(exact - span, exact + span);
-        return static_cast<long double>(maximumBlock) * (high - low) / low + row.errorSamples + 1.0L
+        const long double halfTick =
+            host.ticksPerQuarter > 0.0 ? 0.5L / host.ticksPerQuarter * 60.0L * rate / low : 0.0L;
+        return static_cast<long double>(maximumBlock) * (high - low) / low + host.errorSamples + halfTick + 1.0L
                + static_cast<long double>(pulse().spread);
     };
     return listen(onsetsOf(audio, pulse().energy), map, length, row.pattern, order, allowed);
@@ -578,29 +609,50 @@ TEST_P(StepTimingTable, EveryStepSoundsOnceAsTheRightStepWithinItsTolerance)
     {
         const Tally t = playRow(row, blocks, seed++);
         const std::string size = blocks == randomBlocks ? std::string("random") : std::to_string(blocks);
-        std::printf("  %-52s blocks %6s: %s\n", row.name, size.c_str(), describe(t).c_str());
+        std::printf("  %-60s blocks %6s: %s\n", row.name, size.c_str(), describe(t).c_str());
         EXPECT_GT(t.expected, 0);
         EXPECT_TRUE(t.clean()) << row.name << ", blocks of " << size << ": " << describe(t)
                                << "; first: " << t.firstFault;
     }
 }
 
+constexpr HostReports tempoAtLastSample { TempoReport::atLastSample };
+constexpr HostReports averageTempo { TempoReport::average };
+
+TempoMap tempoJumps(double seconds) { return alternatingTempo(120.0, 135.0, 0.37, seconds); }
+// A ramp of 47989 samples (about a second) never ends on a block boundary.
+TempoMap tempoRamps(double seconds) { return sawtoothTempo(120.0, 180.0, 47989.0L, seconds); }
+
+// Random blocks reach 2048 samples, so the steady rows need no fixed blocks of 2048; the
+// tempo reported at a block's first sample is off by at most 7 samples at blocks of 64. A
+// block's average tempo is further from the tempo at any of its samples the longer the
+// block. Straight steps fall on ticks, where rounding never carries a position past a step's
+// start; swung ones do not.
 const TimingRow timingRows[] = {
-    { "ErrorOf0_6Samples", "position error +-0.6 samples", 30.0, 0.6, { 64, 256, 512 },
+    { "ErrorOf0_6Samples", "position error +-0.6 samples", 30.0, { TempoReport::atFirstSample, 0.6 }, { 64, 256, 512 },
       [](double s) { return steadyTempo(120.0, s); }, {} },
-    { "ErrorOf2Samples", "position error +-2 samples", 30.0, 2.0, { 64, 256, 512 },
+    { "ErrorOf2Samples", "position error +-2 samples", 30.0, { TempoReport::atFirstSample, 2.0 }, { 64, 256, 512 },
       [](double s) { return steadyTempo(120.0, s); }, {} },
-    { "ErrorOf4_8Samples", "position error +-4.8 samples", 60.0, 4.8, { 64, 256, 512, 2048, randomBlocks },
-      [](double s) { return steadyTempo(120.0, s); }, {} },
-    { "ErrorAtAHugePosition", "position error +-4.8 samples at 1e11 quarter notes", 10.0, 4.8, { 512 },
-      [](double s) { return steadyTempo(120.0, s, 1.0e11L); }, {} },
-    { "TempoJumps", "tempo 120 <-> 135 bpm every 0.37 s", 60.0, 0.0, { 64, 256, 512, 1024, 2048 },
-      [](double s) { return alternatingTempo(120.0, 135.0, 0.37, s); }, {} },
-    // A ramp of 47989 samples (about a second) never ends on a block boundary.
-    { "TempoRamps", "tempo ramps 120 -> 180 bpm, dropping back every second", 60.0, 0.0, { 64, 256, 512, 1024, 2048 },
-      [](double s) { return sawtoothTempo(120.0, 180.0, 47989.0L, s); }, {} },
-    { "RandomOrderWithSwing", "random order, 1/32, swing 0.5, tempo jumps, error +-2", 60.0, 2.0, { 128, 2048 },
-      [](double s) { return alternatingTempo(120.0, 135.0, 0.37, s); }, Pattern { 5, 0.125, 0.5f, true } },
+    { "ErrorOf4_8Samples", "position error +-4.8 samples", 30.0, { TempoReport::atFirstSample, 4.8 },
+      { 64, 256, 512, randomBlocks }, [](double s) { return steadyTempo(120.0, s); }, {} },
+    { "ErrorAtAHugePosition", "position error +-4.8 samples at 1e11 quarter notes", 10.0,
+      { TempoReport::atFirstSample, 4.8 }, { 512 }, [](double s) { return steadyTempo(120.0, s, 1.0e11L); }, {} },
+    { "TempoJumps", "tempo 120 <-> 135 bpm every 0.37 s", 60.0, {}, { 256, 512, 1024, 2048 }, tempoJumps, {} },
+    { "TempoJumpsReportedAtTheBlockEnd", "tempo jumps, reported at each block's last sample", 30.0,
+      tempoAtLastSample, { 1024, 2048 }, tempoJumps, {} },
+    { "TempoJumpsReportedAsTheBlockAverage", "tempo jumps, reported as each block's average", 30.0, averageTempo,
+      { 2048 }, tempoJumps, {} },
+    { "TempoRamps", "tempo ramps 120 -> 180 bpm, dropping back every second", 60.0, {}, { 64, 256, 512, 1024, 2048 },
+      tempoRamps, {} },
+    { "TempoRampsReportedAtTheBlockEnd", "tempo ramps, reported at each block's last sample", 30.0,
+      tempoAtLastSample, { 1024, 2048 }, tempoRamps, {} },
+    { "TempoRampsReportedAsTheBlockAverage", "tempo ramps, reported as each block's average", 30.0, averageTempo,
+      { 2048 }, tempoRamps, {} },
+    { "PositionsRoundedToTicks", "positions rounded to 480 ticks a quarter, 1/32 swing 0.33, 60 -> 80 bpm", 30.0,
+      { TempoReport::atFirstSample, 0.0, 480.0 }, { 64, 256, 512 },
+      [](double s) { return sawtoothTempo(60.0, 80.0, 47989.0L, s); }, Pattern { 5, 0.125, 0.33f, false } },
+    { "RandomOrderWithSwing", "random order, 1/32, swing 0.5, tempo jumps, error +-2", 30.0,
+      { TempoReport::atFirstSample, 2.0 }, { 128, 2048 }, tempoJumps, Pattern { 5, 0.125, 0.5f, true } },
 };
 
 std::string rowName(const ::testing::TestParamInfo<TimingRow>& row) { return row.param.id; }
@@ -667,7 +719,7 @@ std::vector<Heard> playStretches(std::vector<Stretch> stretches)
             const auto [s, into] = stretchAt(start);
             return static_cast<int>(std::min<long>(480, s.length - into));
         },
-        [&](long start) {
+        [&](long start, int) {
             const auto [s, into] = stretchAt(start);
             const long timeline = s.playing ? s.from + into : s.from;
             return BlockReport { 120.0, static_cast<double>(timeline) / 24000.0, s.playing };
