@@ -692,6 +692,8 @@ TEST(StepScheduling, AbsurdHostValuesScheduleNothingOrAtMostTheListWithoutHangin
         { "NaN tempo", nan, 0.0, true },               { "zero tempo", 0.0, 10.0, true },
         { "negative tempo", -120.0, 10.0, true },      { "infinite tempo", inf, 10.0, true },
         { "tempo of 1e-300", 1.0e-300, 1.0, true },    { "tempo of 1e12", 1.0e12, 12345.6, false },
+        // Within what the previous chunk and a tempo jump inside it allow, 4e11 steps on.
+        { "tempo of 1e15 far ahead", 1.0e15, 1.0e11, false },
     };
     for (const auto& c : cases)
     {
