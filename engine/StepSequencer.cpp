@@ -49,6 +49,30 @@ struct BitMatrix
         return result;
     }
 };
+
+// How far, in steps, a host that plays on may be from where the previous chunk leads, and how
+// late a step that the previous chunk did not reach may still play, at the chunk's first
+// sample. Steps start at least 0.625 steps apart (swing delays odd steps by at most 0.375), so
+// at most one step is ever played late.
+constexpr double stepTolerance = 0.25;
+
+// Whether a chunk continues the previous one: the host went on playing from it, rather than
+// looping, jumping or changing the step length. Within the previous chunk the tempo may have
+// moved, once or in a ramp, from the tempo reported then to the one reported now, so the host
+// has moved on by the chunk's length at some tempo between the two; its position may lie up
+// to the tolerance behind or beyond that range.
+bool continuesChunk(const ScheduledChunk& previous, const StepTransport& transport, double sampleRate,
+                    double stepBeats) noexcept
+{
+    if (!previous.valid || previous.stepBeats != stepBeats)
+        return false;
+    const double minutes = static_cast<double>(previous.numSamples) / (60.0 * sampleRate);
+    const double nearest = previous.ppqPosition + minutes * std::min(previous.bpm, transport.bpm);
+    const double farthest = previous.ppqPosition + minutes * std::max(previous.bpm, transport.bpm);
+    const double tolerance = stepTolerance * stepBeats;
+    return transport.ppqPosition >= nearest - tolerance && transport.ppqPosition <= farthest + tolerance;
+}
+
 // Besides a stopped transport or sequencer, a host position or tempo that cannot be counted
 // in 64-bit steps and samples (not finite, or absurdly far or fast) schedules nothing, so the
 // step counts and grid samples of the walk never overflow. Needs samplesPerBeat > 0 and
@@ -234,7 +258,7 @@ int StepSequencer::orderIndex(std::int64_t stepCount) noexcept
 
 void scheduleSteps(const StepTransport& transport, double sampleRate, int numSamples,
                    const StepSequencer& sequencer, float rateMultiplier, std::int64_t& lastScheduledStep,
-                   double& stepLengthSamples, ScheduledStepList& steps) noexcept
+                   ScheduledChunk& previousChunk, double& stepLengthSamples, ScheduledStepList& steps) noexcept
 {
     const double samplesPerBeat = transport.bpm > 0.0 ? sampleRate * 60.0 / transport.bpm : 0.0;
     const double stepBeats = rateToBeats(sequencer.rateIndex) / static_cast<double>(rateMultiplier);
@@ -248,17 +272,18 @@ void scheduleSteps(const StepTransport& transport, double sampleRate, int numSam
         || !isCountable(position, samplesPerBeat, stepBeats))
     {
         lastScheduledStep = -1;
+        previousChunk.valid = false;
         return;
     }
 
+    // A host that plays on goes on from the step last scheduled, never scheduling it again; the
+    // steps before the latest one started too long ago to play late, so the walk starts at the
+    // latest one at the earliest. A start, loop or relocation re-anchors at the new position.
     const std::int64_t latest = stepAtPosition(position, stepBeats, swing);
-    std::int64_t last = lastScheduledStep;
-
-    // A host whose position lags behind by up to 1 ms does not replay the step it already had.
-    const bool lagging = last == latest + 1
-                         && (stepStartPosition(last, stepBeats, swing) - position) * samplesPerBeat <= sampleRate * 0.001;
-    if (!lagging && (last == -1 || latest < last || latest - 1 > last))
-        last = latest - 1; // a start, loop or relocation: re-anchor at the new position
+    const bool playsOn = continuesChunk(previousChunk, transport, sampleRate, stepBeats);
+    const std::int64_t last = playsOn ? std::max(lastScheduledStep, latest - 1) : latest - 1;
+    lastScheduledStep = last;
+    previousChunk = ScheduledChunk { true, position, transport.bpm, stepBeats, numSamples };
 
     // Step starts and the chunk's start are rounded on the same absolute grid of host samples,
     // so a step that starts half a sample before a chunk boundary lands in exactly one chunk.
@@ -266,15 +291,18 @@ void scheduleSteps(const StepTransport& transport, double sampleRate, int numSam
     const auto offsetOf = [&](std::int64_t stepCount) {
         return stepGridSample(stepStartPosition(stepCount, stepBeats, swing) * samplesPerBeat) - chunkStart;
     };
+    // Only a chunk that plays on plays a step the previous one did not reach; after a
+    // relocation the step in progress at the new position is not played late.
+    const double lateLimit = playsOn ? stepTolerance * stepLengthSamples : 0.0;
 
     std::int64_t k = last + 1;
     for (std::int64_t t = offsetOf(k); t < numSamples; t = offsetOf(++k))
     {
         lastScheduledStep = k;
-        if (t < 0)
-            continue; // started before the chunk: counted, never played late
+        if (t < 0 && static_cast<double>(-t) > lateLimit)
+            continue; // started before the chunk: counted, never played
 
-        if (!steps.push(static_cast<int>(t), k))
+        if (!steps.push(static_cast<int>(std::max<std::int64_t>(t, 0)), k))
         {
             // The list is full: the remaining steps of the chunk are dropped, and instead of
             // walking them one by one the count moves to the last step that starts in the chunk.

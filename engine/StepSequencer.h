@@ -5,7 +5,9 @@
 // position 0 (odd steps delayed by half the swing), so the pattern follows the host's
 // timeline through loops and relocations. For every chunk, scheduleSteps() turns the chunk's
 // host position into the sample offsets of the steps that start inside it, carrying the last
-// scheduled step from chunk to chunk so that no step is lost or played twice.
+// scheduled step and the chunk's own timeline from chunk to chunk so that no step is lost or
+// played twice while the host plays on, even when its position is off by up to a quarter of a
+// step or its tempo changes inside a chunk.
 
 #include <array>
 #include <atomic>
@@ -59,6 +61,18 @@ struct StepTransport
     double bpm = 120.0;        ///< tempo in quarter notes per minute.
     double ppqPosition = 0.0;  ///< position of the chunk's first sample, in quarter notes.
     bool isPlaying = false;    ///< whether the host's transport runs.
+};
+
+/// The chunk the steps were last scheduled for: where the host said it started, how long it
+/// was, and the tempo and step length it was scheduled with. From it the next chunk tells a
+/// host that simply played on from one that relocated.
+struct ScheduledChunk
+{
+    bool valid = false;        ///< false before the first chunk and after one that could not schedule.
+    double ppqPosition = 0.0;  ///< position of its first sample, in quarter notes.
+    double bpm = 0.0;          ///< its tempo, quarter notes per minute.
+    double stepBeats = 0.0;    ///< its step length, in quarter notes.
+    int numSamples = 0;        ///< its length in host samples.
 };
 
 /// Quarter notes per step of a rate index: "1/4" 1, "1/8" 0.5, "1/8T" 1/3, "1/16" 0.25,
@@ -150,10 +164,22 @@ public:
 /// Reads the chunk's transport, the sequencer's running flag, rate and swing and the step-rate
 /// factor (b = rateToBeats(rate) / rateMultiplier); writes stepLengthSamples (b times the
 /// samples per beat), fills steps in time order and carries lastScheduledStep (-1 when none)
-/// from chunk to chunk. A stopped transport, a stopped sequencer, a tempo or step length of 0
-/// or less, or a position that is not finite or lies beyond 2^52 samples or steps schedules
-/// nothing and sets lastScheduledStep to -1. A host position up to 1 ms behind the previous
-/// chunk's end does not replay a step; larger jumps re-anchor the count at the new position.
+/// and previousChunk from chunk to chunk. A stopped transport, a stopped sequencer, a tempo or
+/// step length of 0 or less, or a position that is not finite or lies beyond 2^52 samples or
+/// steps schedules nothing and sets lastScheduledStep to -1.
+///
+/// Playing on or relocating, with one tolerance of a quarter of a step: a host that plays on
+/// starts the chunk where the previous one ended, that is after the previous chunk's length at
+/// a tempo between the previous chunk's and this one's (the tempo may have changed, or ramped,
+/// anywhere inside the previous chunk, and hosts report the tempo at a chunk's start, at its
+/// end or as its average). A position within a quarter of a step of that range, behind it or
+/// beyond it, plays on: hosts synchronised to an external clock or rounding positions to ticks
+/// are off by far less. A step already scheduled is then not scheduled again (a host that lags
+/// behind), and a step the previous chunk did not reach plays at the chunk's first sample when
+/// it started no more than a quarter of a step before it (a host that runs ahead, or a tempo
+/// that rose inside the previous chunk). Any other position is a relocation (a loop, a jump by
+/// more than the tolerance, a start, a change of step length): the count is re-anchored at the
+/// new position, the steps before it do not play, and a step starting on it plays at once.
 void scheduleSteps(const StepTransport& transport, double sampleRate, int numSamples,
                    const StepSequencer& sequencer, float rateMultiplier, std::int64_t& lastScheduledStep,
-                   double& stepLengthSamples, ScheduledStepList& steps) noexcept;
+                   ScheduledChunk& previousChunk, double& stepLengthSamples, ScheduledStepList& steps) noexcept;

@@ -184,6 +184,7 @@ void SynthEngine::reset()
 
     sampleClock = 0;
     lastScheduledStep = -1;
+    lastScheduledChunk = {};
     stepLengthSamples = 0.0;
     holdOffUntil = -1;
     pendingFrame.out = nullptr;
@@ -326,7 +327,7 @@ void SynthEngine::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
     const double samplesPerBeat = bpm > 0.0 ? sampleRate * 60.0 / bpm : 0.0;
     scheduleSteps(StepTransport { bpm, ppqPosition, isPlaying }, sampleRate, n, sequencer, rateMultiplier,
-                  lastScheduledStep, stepLengthSamples, scheduledSteps);
+                  lastScheduledStep, lastScheduledChunk, stepLengthSamples, scheduledSteps);
 
     auto event = midi.findNextSamplePosition(0);
     const auto eventsEnd = midi.cend();

@@ -115,6 +115,7 @@ public:
     bool vco1SeqEnabled = true, vco2SeqEnabled = true;
     std::int64_t sampleClock = 0;
     std::int64_t lastScheduledStep = -1;
+    ScheduledChunk lastScheduledChunk;
     double stepLengthSamples = 0.0;
     std::int64_t holdOffUntil = -1;
     ScheduledStepList scheduledSteps;

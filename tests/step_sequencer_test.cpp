@@ -34,13 +34,15 @@ public:
     }
 
     double samplesPerBeat() const { return sampleRate * 60.0 / bpm; }
-    double positionOf(std::int64_t sample) const { return static_cast<double>(sample) * bpm / (60.0 * sampleRate); }
+    double positionOf(double sample) const { return sample * bpm / (60.0 * sampleRate); }
 
-    // One block of n samples at the current host sample (reported `early` samples too early).
-    void block(int n, std::int64_t early = 0)
+    // One block of n samples at the current host sample (reported `early` samples too early;
+    // a negative value reports it late, that is ahead).
+    void block(int n, double early = 0.0)
     {
-        const StepTransport transport { bpm, positionOf(hostSample - early), playing };
-        scheduleSteps(transport, sampleRate, n, sequencer, rateMultiplier, lastScheduledStep, stepLengthSamples, steps);
+        const StepTransport transport { bpm, positionOf(static_cast<double>(hostSample) - early), playing };
+        scheduleSteps(transport, sampleRate, n, sequencer, rateMultiplier, lastScheduledStep, previousChunk,
+                      stepLengthSamples, steps);
         for (const auto& s : steps)
         {
             EXPECT_GE(s.sampleOffset, 0);
@@ -70,6 +72,7 @@ public:
     StepSequencer sequencer;
     float rateMultiplier = 1.0f;
     std::int64_t lastScheduledStep = -1;
+    ScheduledChunk previousChunk;
     double stepLengthSamples = 0.0;
     ScheduledStepList steps;
     std::vector<HeardStep> heard;
@@ -398,39 +401,168 @@ TEST(StepScheduling, SwingMovesOnlyTheOddSteps)
     }
 }
 
-TEST(StepScheduling, HostLaggingByLessThanOneMillisecondDoesNotReplayAStep)
+TEST(StepScheduling, HostLaggingByLessThanAQuarterOfAStepDoesNotReplayAStep)
 {
+    // A quarter of a "1/16" step at 120 bpm is 1500 samples; a host further behind has
+    // relocated, and the step plays again.
     struct Case
     {
         std::int64_t early; // samples the next block's position is reported too early
         bool replays;
         int offset;         // where step 1 sounds again in that block
     };
-    const Case cases[] = { { 20, false, 0 }, { 59, false, 0 }, { 100, true, 88 } };
+    const Case cases[] = { { 20, false, 0 },    { 100, false, 0 },   { 1480, false, 0 },
+                           { 1520, true, 1508 }, { 2000, true, 1988 } };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(testing::Message() << c.early << " samples early");
         FakeHost host(48000.0, 120.0);
         host.play(5500, 500);
         host.block(512); // [5500, 6012): step 1 sounds 12 samples before the end
         ASSERT_EQ(host.heard.back().stepCount, 1);
         ASSERT_EQ(host.heard.back().sample, 6000);
 
-        host.block(512, c.early);
+        host.block(2048, static_cast<double>(c.early));
         if (c.replays)
         {
-            ASSERT_EQ(host.steps.size(), 1) << c.early << " samples early";
+            ASSERT_EQ(host.steps.size(), 1);
             EXPECT_EQ(host.steps[0].stepCount, 1);
             EXPECT_EQ(host.steps[0].sampleOffset, c.offset);
         }
         else
         {
-            EXPECT_TRUE(host.steps.empty()) << c.early << " samples early";
+            EXPECT_TRUE(host.steps.empty());
         }
 
         // Either way the sequence goes on from the host's reported position.
         host.play(12000, 512);
         EXPECT_EQ(host.heard.back().stepCount, 3);
+        EXPECT_EQ(host.heard[host.heard.size() - 2].stepCount, 2);
     }
+}
+
+TEST(StepScheduling, HostRunningAheadByLessThanAQuarterOfAStepStillPlaysTheStepItPassed)
+{
+    // Further ahead than a quarter of a step (1500 samples) the host has jumped, and the step
+    // it passed stays silent.
+    struct Case
+    {
+        std::int64_t start; // host sample of the block whose position is off, at or just before a step
+        double ahead;       // samples its position is reported ahead
+        bool plays;         // whether the step sounds in that block
+        int offset;         // and where
+    };
+    const Case cases[] = {
+        { 6000, 0.4, true, 0 },    { 6000, 0.6, true, 0 },     { 6000, 1.0, true, 0 },     { 6000, 3.0, true, 0 },
+        { 6000, 60.0, true, 0 },   { 6000, 1480.0, true, 0 },  { 6000, -1.0, true, 1 },    { 6000, 1520.0, false, 0 },
+        { 6000, 3000.0, false, 0 },
+        { 5999, 3.0, true, 0 },  // the block before ended a sample before the step
+        { 0, 3.0, true, 0 },     // step 0 after a count-in, whose last step was step -1
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "block at " << c.start << ", " << c.ahead << " samples ahead");
+        FakeHost host(48000.0, 120.0);
+        host.locate(c.start - 6000 * 4);
+        host.play(6000 * 4, 500);
+        const std::int64_t step = (c.start + 5999) / 6000;
+        ASSERT_EQ(host.heard.back().stepCount, step - 1);
+
+        host.block(512, -c.ahead);
+        if (c.plays)
+        {
+            ASSERT_EQ(host.steps.size(), 1);
+            EXPECT_EQ(host.steps[0].stepCount, step);
+            EXPECT_EQ(host.steps[0].sampleOffset, c.offset);
+        }
+        else
+        {
+            EXPECT_TRUE(host.steps.empty());
+        }
+
+        // Either way every later step sounds once.
+        host.play(12500, 512);
+        EXPECT_EQ(host.heard.back().stepCount, step + 2);
+        EXPECT_EQ(host.heard[host.heard.size() - 2].stepCount, step + 1);
+    }
+}
+
+namespace
+{
+// Two chunks as a host reports them, the tempo having changed inside the first: the first
+// reports tempo `before` at `position`, the second the tempo after the change and the position
+// the host actually reached.
+struct TempoChange
+{
+    double before, after;
+    int changeAt;   // sample of the first chunk from which the tempo is `after`
+    double position;
+    int rateIndex;
+};
+
+struct TwoChunks
+{
+    ScheduledStepList first, second;
+};
+
+TwoChunks scheduleAcrossATempoChange(const TempoChange& c)
+{
+    constexpr double rate = 48000.0;
+    constexpr int n = 2048;
+    StepSequencer sequencer;
+    sequencer.rateIndex = c.rateIndex;
+    std::int64_t last = -1;
+    ScheduledChunk previous;
+    double length = 0.0;
+    TwoChunks result;
+    scheduleSteps({ c.before, c.position, true }, rate, n, sequencer, 1.0f, last, previous, length, result.first);
+    const double reached = c.position + (c.changeAt * c.before + (n - c.changeAt) * c.after) / (60.0 * rate);
+    scheduleSteps({ c.after, reached, true }, rate, n, sequencer, 1.0f, last, previous, length, result.second);
+    return result;
+}
+} // namespace
+
+TEST(StepScheduling, ATempoRiseInsideABlockPlaysTheStepItBroughtForwardAtTheNextBlocksStart)
+{
+    // At 120 bpm the block from 1.4125 quarter notes ends 52 samples before step 6 (1.5); the
+    // tempo rises to 135 bpm 100 samples in, so the host is 170 samples past step 6 when the
+    // next block starts.
+    const auto chunks = scheduleAcrossATempoChange({ 120.0, 135.0, 100, 1.4125, 3 });
+    EXPECT_TRUE(chunks.first.empty());
+    ASSERT_EQ(chunks.second.size(), 1);
+    EXPECT_EQ(chunks.second[0].stepCount, 6);
+    EXPECT_EQ(chunks.second[0].sampleOffset, 0);
+}
+
+TEST(StepScheduling, ATempoFallInsideABlockDoesNotPlayTheStepItPushedBackAgain)
+{
+    // At 135 bpm the block from 1.40625 quarter notes plays step 6 (1.5) at sample 2000; the
+    // tempo falls to 120 bpm 16 samples in, so step 6 is really 200 samples after the next
+    // block's start: it already sounded and must not sound again.
+    const auto chunks = scheduleAcrossATempoChange({ 135.0, 120.0, 16, 1.40625, 3 });
+    ASSERT_EQ(chunks.first.size(), 1);
+    EXPECT_EQ(chunks.first[0].stepCount, 6);
+    EXPECT_EQ(chunks.first[0].sampleOffset, 2000);
+    EXPECT_TRUE(chunks.second.empty());
+}
+
+TEST(StepScheduling, AStepMoreThanAQuarterOfAStepLateIsNotPlayedLate)
+{
+    // "1/32" from 1.0 quarter notes at 60 bpm: the block plays step 8 at once and ends far
+    // before step 9 (1.125). The tempo jumps at once to 180 or 240 bpm: the host reaches 1.128
+    // (48 samples past step 9, a fortieth of a step) or 1.1707 (548 samples past it, over a
+    // quarter of a step). Only the first plays late; the second waits for step 10.
+    const auto near = scheduleAcrossATempoChange({ 60.0, 180.0, 0, 1.0, 5 });
+    ASSERT_EQ(near.second.size(), 2);
+    EXPECT_EQ(near.second[0].stepCount, 9);
+    EXPECT_EQ(near.second[0].sampleOffset, 0);
+    EXPECT_EQ(near.second[1].stepCount, 10);
+    EXPECT_EQ(near.second[1].sampleOffset, 1952);
+
+    const auto far = scheduleAcrossATempoChange({ 60.0, 240.0, 0, 1.0, 5 });
+    ASSERT_EQ(far.second.size(), 1);
+    EXPECT_EQ(far.second[0].stepCount, 10);
+    EXPECT_EQ(far.second[0].sampleOffset, 952);
 }
 
 TEST(StepScheduling, LoopBackToTheStartPlaysStepZeroAtOnce)
@@ -560,18 +692,22 @@ TEST(StepScheduling, AbsurdHostValuesScheduleNothingOrAtMostTheListWithoutHangin
         { "NaN tempo", nan, 0.0, true },               { "zero tempo", 0.0, 10.0, true },
         { "negative tempo", -120.0, 10.0, true },      { "infinite tempo", inf, 10.0, true },
         { "tempo of 1e-300", 1.0e-300, 1.0, true },    { "tempo of 1e12", 1.0e12, 12345.6, false },
+        // Within what the previous chunk and a tempo jump inside it allow, 4e11 steps on.
+        { "tempo of 1e15 far ahead", 1.0e15, 1.0e11, false },
     };
     for (const auto& c : cases)
     {
         StepSequencer seq;
         std::int64_t last = 42;
+        ScheduledChunk previous { true, 0.0, 120.0, 0.25, 512 };
         double length = 0.0;
         ScheduledStepList steps;
-        scheduleSteps({ c.bpm, c.position, true }, 48000.0, 1024, seq, 1.0f, last, length, steps);
+        scheduleSteps({ c.bpm, c.position, true }, 48000.0, 1024, seq, 1.0f, last, previous, length, steps);
         if (c.schedulesNothing)
         {
             EXPECT_TRUE(steps.empty()) << c.name;
             EXPECT_EQ(last, -1) << c.name;
+            EXPECT_FALSE(previous.valid) << c.name; // the next usable chunk starts afresh
         }
         else
         {
@@ -586,9 +722,10 @@ TEST(StepScheduling, AbsurdHostValuesScheduleNothingOrAtMostTheListWithoutHangin
     {
         StepSequencer seq;
         std::int64_t last = 3;
+        ScheduledChunk previous { true, 0.0, 120.0, 0.25, 512 };
         double length = 0.0;
         ScheduledStepList steps;
-        scheduleSteps({ 120.0, 1.0, true }, 48000.0, 512, seq, factor, last, length, steps);
+        scheduleSteps({ 120.0, 1.0, true }, 48000.0, 512, seq, factor, last, previous, length, steps);
         EXPECT_TRUE(steps.empty()) << "factor " << factor;
         EXPECT_EQ(last, -1) << "factor " << factor;
     }
