@@ -34,6 +34,12 @@ struct Vco
     float processWithoutSub(float pitchSemitones, float fmHz, bool syncEnabled, bool masterWrapped,
                             float masterFraction, bool& wrapped, float& wrapFraction);
 
+    // As processWithoutSub, but without taking the waveform's value: the phase, the flip-flop,
+    // a hard sync's correction for the next sample and the wrap report come out the same, for
+    // a sample whose value nobody reads.
+    void advance(float pitchSemitones, float fmHz, bool syncEnabled, bool masterWrapped, float masterFraction,
+                 bool& wrapped, float& wrapFraction);
+
     // The band-limited value of waveform `shape` at phase t (0..1) for a phase increment dt.
     static float renderWave(int shape, float t, float dt);
 
@@ -85,7 +91,7 @@ private:
     // Hz of cachedIncrement; NaN, equal to no frequency, until the first sample after prepare.
     float cachedFrequency = std::numeric_limits<float>::quiet_NaN();
 
-    template <bool withSub>
+    template <bool withSub, bool withValue = true>
     float render(float pitchSemitones, float fmHz, bool syncEnabled, bool masterWrapped, float masterFraction,
                  bool& wrapped, float& wrapFraction);
 };
@@ -229,7 +235,13 @@ inline float Vco::processWithoutSub(float pitchSemitones, float fmHz, bool syncE
     return render<false>(pitchSemitones, fmHz, syncEnabled, masterWrapped, masterFraction, wrapped, wrapFraction);
 }
 
-template <bool withSub>
+inline void Vco::advance(float pitchSemitones, float fmHz, bool syncEnabled, bool masterWrapped, float masterFraction,
+                         bool& wrapped, float& wrapFraction)
+{
+    render<false, false>(pitchSemitones, fmHz, syncEnabled, masterWrapped, masterFraction, wrapped, wrapFraction);
+}
+
+template <bool withSub, bool withValue>
 inline float Vco::render(float pitchSemitones, float fmHz, bool syncEnabled, bool masterWrapped, float masterFraction,
                          bool& wrapped, float& wrapFraction)
 {
@@ -260,7 +272,7 @@ inline float Vco::render(float pitchSemitones, float fmHz, bool syncEnabled, boo
         // the waveform's own (a step h: h x^2 / 2 on this sample, -h (1 - x)^2 / 2 on the
         // next, x = masterFraction), and the phase restarts where the next sample finds it.
         const float x = masterFraction;
-        float v = renderWave(waveform, phase, inc) + syncResidual;
+        float v = withValue ? renderWave(waveform, phase, inc) + syncResidual : 0.0f;
         if constexpr (withSub)
             updateSub(inc);
 
@@ -278,9 +290,12 @@ inline float Vco::render(float pitchSemitones, float fmHz, bool syncEnabled, boo
         // the second half of an own wrap that did come first.
         const Edge own = wrapEdge(waveform, inc);
         const Edge reset = resetEdge(waveform, atReset, inc);
-        if (ownWrapInSample && !ownWrapFirst)
-            v -= own.before(ownFraction);
-        v += reset.before(x);
+        if constexpr (withValue)
+        {
+            if (ownWrapInSample && !ownWrapFirst)
+                v -= own.before(ownFraction);
+            v += reset.before(x);
+        }
         syncResidual = reset.after(x) - own.after(x) + (ownWrapFirst ? own.after(ownFraction) : 0.0f);
 
         phase = inc * x;
@@ -289,7 +304,7 @@ inline float Vco::render(float pitchSemitones, float fmHz, bool syncEnabled, boo
 
     const float residual = syncResidual;
     syncResidual = 0.0f;
-    const float v = renderWave(waveform, phase, inc) + residual;
+    const float v = withValue ? renderWave(waveform, phase, inc) + residual : 0.0f;
     if constexpr (withSub)
         updateSub(inc);
     phase += inc;
