@@ -1,5 +1,7 @@
 #include "engine/LadderFilter.h"
 
+#include <complex>
+
 void LadderFilter::prepare(double newSampleRate)
 {
     sampleRate = newSampleRate;
@@ -21,4 +23,41 @@ void LadderFilter::reset()
     cachedFeedbackInput = 0.0f;
     cachedFeedbackTanh = 0.0f; // tanh(0), whichever function
     predictedTanh = 0.0f;
+}
+
+double LadderFilter::memorySamples(float heldModulation, float heldCutoff, float heldResonance) const
+{
+    // The filter's slowest mode, from its loop linearised at rest (tanh' = 1, where the
+    // feedback is strongest). Each stage is G (1 + z^-1) / (1 - a z^-1) with a = (1 - g) / (1 + g),
+    // and the loop closes where H^4 = -1 / k: H = c, c = k^(-1/4) e^(i pi (2m + 1) / 4), that is
+    // at z = (G + c a) / (c - G). Its radius r sets the time constant -1 / ln r.
+    const double fc = std::clamp(std::exp2(6.0 * static_cast<double>(heldModulation)) * heldCutoff, 10.0,
+                                 static_cast<double>(maxCutoff));
+    const double g = std::tan(3.141592653589793 * fc / sampleRate);
+    const double G = g / (1.0 + g), a = (1.0 - g) / (1.0 + g);
+    const double k = std::pow(std::clamp(static_cast<double>(heldResonance), 0.0, 1.0), 1.2) * 4.4171;
+    if (k >= selfOscillationFeedback)
+        return std::numeric_limits<double>::infinity();
+    double radius = std::abs(a);
+    if (k > 0.0)
+    {
+        const double magnitude = std::pow(k, -0.25);
+        for (const double angle : { 0.25 * 3.141592653589793, 0.75 * 3.141592653589793 })
+        {
+            // The other two poles are these ones' conjugates.
+            const std::complex<double> c = std::polar(magnitude, angle);
+            radius = std::max(radius, std::abs((G + c * a) / (c - G)));
+        }
+    }
+    if (!(radius < 1.0))
+        return std::numeric_limits<double>::infinity();
+
+    // A restarted filter's distance from the running one shrinks by r per sample down to the
+    // last bits of the state, where rounding keeps it alive until the two happen to round
+    // alike. Measured over thousands of restarts of running voices (see the README), they met
+    // within 60 time constants, and within 2200 samples where the time constant is short;
+    // the window takes both with a margin.
+    static constexpr double timeConstants = 96.0;
+    static constexpr double shortest = 4096.0;
+    return std::max(shortest, timeConstants * (-1.0 / std::log(radius)));
 }

@@ -54,6 +54,13 @@ struct LadderFilter
     template <class Math, std::size_t count>
     void stageGains(const float (&cutoffModulations)[count], const float (&cutoffs)[count], float (&gains)[count]);
 
+    // How many samples a filter started from silence takes to forget that start: driven with
+    // the same input as one that ran all along, at a held cutoff (heldCutoff in Hz, modulated
+    // by heldModulation as in stageGain) and resonance, its state then equals the other's bit
+    // for bit (measured; see the .cpp). Infinity where the filter can ring on by itself
+    // (self-oscillation), which never forgets.
+    double memorySamples(float heldModulation, float heldCutoff, float heldResonance) const;
+
     double sampleRate = 48000.0; // Hz, the running rate; set through prepare only
     float cutoff = 1200.0f;      // Hz before modulation; the result is held within 10 Hz .. 0.45 x rate
     float resonance = 0.2f;      // 0..1 (values outside are clamped)
@@ -68,6 +75,11 @@ struct LadderFilter
     // Newton steps per sample at most. From anywhere in the bracket the solve settles within
     // ten steps at every setting; a guess from the previous sample mostly needs one or two.
     static constexpr int maxNewtonSteps = 12;
+
+    // The feedback from which the filter oscillates by itself: its stages' loop gain reaches 1
+    // where their phase turns by 180 degrees, as in the analog ladder that the trapezoidal
+    // stages map exactly.
+    static constexpr float selfOscillationFeedback = 4.0f;
 
 private:
     static bool sameBits(float a, float b)
