@@ -22,6 +22,7 @@ void LadderFilter::reset()
     cachedCutoff = notCached;
     cachedFeedbackInput = 0.0f;
     cachedFeedbackTanh = 0.0f; // tanh(0), whichever function
+    cachedFeedbackLibrary = false;
     predictedTanh = 0.0f;
 }
 

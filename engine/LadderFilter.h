@@ -97,10 +97,12 @@ private:
     template <class Math>
     float feedbackTanh(float feedbackInput)
     {
-        if (!sameBits(feedbackInput, cachedFeedbackInput))
+        constexpr bool library = std::is_same_v<Math, LibraryMath>;
+        if (!sameBits(feedbackInput, cachedFeedbackInput) || cachedFeedbackLibrary != library)
         {
             cachedFeedbackInput = feedbackInput;
             cachedFeedbackTanh = Math::tanh(feedbackInput);
+            cachedFeedbackLibrary = library;
         }
         return cachedFeedbackTanh;
     }
@@ -117,6 +119,7 @@ private:
     float cachedDriveGain = 1.0f;       // 10^(drive x 24 / 20)
     float cachedFeedbackInput = 0.0f;   // k x y of the last tanh taken (bit pattern compared)
     float cachedFeedbackTanh = 0.0f;    // tanh(cachedFeedbackInput)
+    bool cachedFeedbackLibrary = false; // cachedFeedbackTanh was taken with the C library's tanh
     float predictedTanh = 0.0f;         // the tanh the last sample ended on, near tanh(k x lastOutput)
 };
 
@@ -190,6 +193,14 @@ inline float LadderFilter::processWithGain(float input, float G)
     }
 
     const float k = cachedFeedback;
+    if constexpr (!std::is_same_v<Math, LibraryMath>)
+    {
+        // From a feedback of 4 on, the filter rings on by itself and keeps the phase of its
+        // ringing for as long as it rings: the error of an approximate tanh would drift it
+        // further from the exact one with every cycle. Such a filter takes the C library's.
+        if (k >= selfOscillationFeedback)
+            return processWithGain<LibraryMath>(input, G);
+    }
     const float u = cachedDriveGain * input;
 
     // Each stage is y_i = G y_(i-1) + (1 - G) s_i, so stage i's output is G^i times the
