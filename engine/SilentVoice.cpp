@@ -124,32 +124,61 @@ void SynthEngine::skipFrame(const SilentSettings& settings, float* out)
         checkpoint.lastVco2Out = lastVco2Out;
     }
 
-    // An oscillator's value is read on the next sample when it modulates the other's frequency,
-    // and the last one of the frame by the modulation of the next host sample; the others are
-    // not taken. The phases, the flip-flop, a hard sync's correction and the noise run on as
+    // An oscillator's value is taken where it is read: on every sample when it modulates the
+    // other's frequency, and on the frame's last when the modulation of the next host sample
+    // reads it. The phases, the flip-flops, a hard sync's correction and the noise run on as
     // when the frame is rendered.
     const bool sync = settings.sync;
     const bool vco1Modulates = settings.fmDirection == 0 && settings.fmDepth != 0.0f;
     const bool vco2Modulates = settings.fmDirection == 1 && settings.fmDepth != 0.0f;
+    const bool vco1Read = vco1Modulates || modMatrix.readsSource(ModMatrix::sourceVco1);
+    const bool vco2Read = vco2Modulates || modMatrix.readsSource(ModMatrix::sourceVco2);
     const float pitch1 = settings.pitch1 + settings.noteOffset;
     const float pitch2 = settings.pitch2 + settings.noteOffset;
-    for (std::size_t k = 0; k < samplesPerFrame; ++k)
+    constexpr std::size_t last = samplesPerFrame - 1;
+    if (!vco1Modulates && !vco2Modulates)
     {
-        const bool last = k + 1 == samplesPerFrame;
+        // No FM that moves within the frame: each oscillator runs at one frequency.
         const float fmToVco2 = settings.fmDirection == 0 ? settings.fmDepth * lastVco1Out : 0.0f;
         const float fmToVco1 = settings.fmDirection == 1 ? settings.fmDepth * lastVco2Out : 0.0f;
-        bool vco1Wrapped = false, vco2Wrapped = false;
-        float vco1Fraction = 0.0f, vco2Fraction = 0.0f;
-        if (last || vco1Modulates)
-            lastVco1Out = vco1.processWithoutSub(pitch1, fmToVco1, false, false, 0.0f, vco1Wrapped, vco1Fraction);
+        bool vco1Wrapped[samplesPerFrame] {}, vco2Wrapped[samplesPerFrame] {};
+        float vco1Fraction[samplesPerFrame] {}, vco2Fraction[samplesPerFrame] {};
+        vco1.advanceFrame<last>(pitch1, fmToVco1, false, vco1Wrapped, vco1Fraction, vco1Wrapped, vco1Fraction);
+        if (vco1Read)
+            lastVco1Out = vco1.processWithoutSub(pitch1, fmToVco1, false, false, 0.0f, vco1Wrapped[last],
+                                                 vco1Fraction[last]);
         else
-            vco1.advance(pitch1, fmToVco1, false, false, 0.0f, vco1Wrapped, vco1Fraction);
-        if (last || vco2Modulates)
-            lastVco2Out = vco2.processWithoutSub(pitch2, fmToVco2, sync, vco1Wrapped, vco1Fraction, vco2Wrapped,
-                                                 vco2Fraction);
+            vco1.advance(pitch1, fmToVco1, false, false, 0.0f, vco1Wrapped[last], vco1Fraction[last]);
+        vco2.advanceFrame<last>(pitch2, fmToVco2, sync, vco1Wrapped, vco1Fraction, vco2Wrapped, vco2Fraction);
+        if (vco2Read)
+            lastVco2Out = vco2.processWithoutSub(pitch2, fmToVco2, sync, vco1Wrapped[last], vco1Fraction[last],
+                                                 vco2Wrapped[last], vco2Fraction[last]);
         else
-            vco2.advance(pitch2, fmToVco2, sync, vco1Wrapped, vco1Fraction, vco2Wrapped, vco2Fraction);
+            vco2.advance(pitch2, fmToVco2, sync, vco1Wrapped[last], vco1Fraction[last], vco2Wrapped[last],
+                         vco2Fraction[last]);
     }
+    else
+    {
+        for (std::size_t k = 0; k < samplesPerFrame; ++k)
+        {
+            const float fmToVco2 = settings.fmDirection == 0 ? settings.fmDepth * lastVco1Out : 0.0f;
+            const float fmToVco1 = settings.fmDirection == 1 ? settings.fmDepth * lastVco2Out : 0.0f;
+            bool vco1Wrapped = false, vco2Wrapped = false;
+            float vco1Fraction = 0.0f, vco2Fraction = 0.0f;
+            if (vco1Modulates || (k == last && vco1Read))
+                lastVco1Out = vco1.processWithoutSub(pitch1, fmToVco1, false, false, 0.0f, vco1Wrapped, vco1Fraction);
+            else
+                vco1.advance(pitch1, fmToVco1, false, false, 0.0f, vco1Wrapped, vco1Fraction);
+            if (vco2Modulates || (k == last && vco2Read))
+                lastVco2Out = vco2.processWithoutSub(pitch2, fmToVco2, sync, vco1Wrapped, vco1Fraction,
+                                                     vco2Wrapped, vco2Fraction);
+            else
+                vco2.advance(pitch2, fmToVco2, sync, vco1Wrapped, vco1Fraction, vco2Wrapped, vco2Fraction);
+        }
+    }
+    // Values not taken leave the last outputs behind the oscillators until the stretch ends.
+    staleVco1Out = !vco1Read;
+    staleVco2Out = !vco2Read;
     noiseSample = noise.processFrame<samplesPerFrame>();
     std::fill(out, out + samplesPerFrame, 0.0f);
 
@@ -215,6 +244,7 @@ void SynthEngine::endSilentStretch()
     jassert(sources.vco1.phase == vco1.phase && sources.vco2.phase == vco2.phase && sources.noise.w == noise.w);
     lastVco1Out = sources.lastVco1Out;
     lastVco2Out = sources.lastVco2Out;
+    staleVco1Out = staleVco2Out = false;
     filter.resonance = resonance;
     filter.drive = drive;
 }
@@ -231,3 +261,12 @@ template bool SynthEngine::skipSilentFrame<ApproximateMath>(bool, float, float, 
 template bool SynthEngine::skipSilentFrame<LibraryMath>(bool, float, float, bool, int, float*);
 template void SynthEngine::endSilentStretch<ApproximateMath>();
 template void SynthEngine::endSilentStretch<LibraryMath>();
+
+void SynthEngine::endSilentStretchForModulation()
+{
+    // The modulation reads the oscillators' last outputs on every host sample: where a slot
+    // now reads one that the skipped frames did not take, it is brought up to date first.
+    if ((staleVco1Out && modMatrix.readsSource(ModMatrix::sourceVco1))
+        || (staleVco2Out && modMatrix.readsSource(ModMatrix::sourceVco2)))
+        endSilentStretch();
+}

@@ -194,6 +194,7 @@ void SynthEngine::reset()
     pendingFrame.out = nullptr;
     silence.active = false;
     lastFrameSilent = false;
+    staleVco1Out = staleVco2Out = false;
 }
 
 void SynthEngine::process(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead)
@@ -318,6 +319,7 @@ void SynthEngine::pullParameters()
     for (size_t i = 0; i < static_cast<size_t>(ModMatrix::numSlots); ++i)
         modMatrix.setSlot(static_cast<int>(i), truncated(load(values.modSrc[i], 0.0f)),
                           truncated(load(values.modDst[i], 0.0f)), load(values.modAmt[i], 0.0f));
+    endSilentStretchForModulation();
 }
 
 void SynthEngine::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, double bpm,

@@ -377,6 +377,8 @@ private:
     SilentSettings lastSilentSettings {};
     bool lastFrameSilent = false;
     std::int64_t lastSilentWindowFrames = -1; // its window, or -1 when it may not be skipped
+    // The oscillators' last outputs are behind their skipped frames (nothing read them).
+    bool staleVco1Out = false, staleVco2Out = false;
 
     // Skips the frame of four voice samples at out when it is silent (and then returns true),
     // starting or continuing a stretch; otherwise ends a stretch in progress.
@@ -387,6 +389,10 @@ private:
     template <class Math>
     void endSilentStretch();
     void endSilentStretch();
+
+    // Ends the stretch where the modulation slots (just pulled) read a last output that the
+    // skipped frames left behind.
+    void endSilentStretchForModulation();
 
     // The settings of the current frame as a silent frame takes them, and whether they are
     // those of s bit for bit.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 // One voice oscillator: triangle, saw, square or sine, band-limited with polynomial
@@ -39,6 +40,11 @@ struct Vco
     // a sample whose value nobody reads.
     void advance(float pitchSemitones, float fmHz, bool syncEnabled, bool masterWrapped, float masterFraction,
                  bool& wrapped, float& wrapFraction);
+
+    // count calls of advance at one pitch and FM, each with its own master's wrap.
+    template <std::size_t count>
+    void advanceFrame(float pitchSemitones, float fmHz, bool syncEnabled, const bool* masterWrapped,
+                      const float* masterFraction, bool* wrapped, float* wrapFraction);
 
     // The band-limited value of waveform `shape` at phase t (0..1) for a phase increment dt.
     static float renderWave(int shape, float t, float dt);
@@ -90,6 +96,12 @@ private:
     float cachedIncrement = 0.0f;   // the phase increment of cachedFrequency, 0.000001..0.49
     // Hz of cachedIncrement; NaN, equal to no frequency, until the first sample after prepare.
     float cachedFrequency = std::numeric_limits<float>::quiet_NaN();
+
+    // The phase increment of a pitch and FM, through the caches above.
+    float increment(float pitchSemitones, float fmHz);
+
+    // Advances the phase by inc, wrapping it (and toggling the flip-flop) past 1.
+    void step(float inc, bool& wrapped, float& wrapFraction);
 
     template <bool withSub, bool withValue = true>
     float render(float pitchSemitones, float fmHz, bool syncEnabled, bool masterWrapped, float masterFraction,
@@ -241,9 +253,7 @@ inline void Vco::advance(float pitchSemitones, float fmHz, bool syncEnabled, boo
     render<false, false>(pitchSemitones, fmHz, syncEnabled, masterWrapped, masterFraction, wrapped, wrapFraction);
 }
 
-template <bool withSub, bool withValue>
-inline float Vco::render(float pitchSemitones, float fmHz, bool syncEnabled, bool masterWrapped, float masterFraction,
-                         bool& wrapped, float& wrapFraction)
+inline float Vco::increment(float pitchSemitones, float fmHz)
 {
     // The pitch changes once per host sample, so three of every four samples reuse the factor.
     if (pitchSemitones != cachedPitch)
@@ -260,7 +270,45 @@ inline float Vco::render(float pitchSemitones, float fmHz, bool syncEnabled, boo
         cachedFrequency = f;
         cachedIncrement = std::max(0.000001f, std::min(f / sampleRateF, 0.49f));
     }
-    const float inc = cachedIncrement;
+    return cachedIncrement;
+}
+
+inline void Vco::step(float inc, bool& wrapped, float& wrapFraction)
+{
+    phase += inc;
+    if (phase >= 1.0f)
+    {
+        wrapped = true;
+        wrapFraction = (phase - 1.0f) / inc;
+        flipFlop = !flipFlop;
+        phase -= 1.0f;
+    }
+}
+
+template <std::size_t count>
+inline void Vco::advanceFrame(float pitchSemitones, float fmHz, bool syncEnabled, const bool* masterWrapped,
+                              const float* masterFraction, bool* wrapped, float* wrapFraction)
+{
+    const float inc = increment(pitchSemitones, fmHz);
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        if (syncEnabled && masterWrapped[k])
+        {
+            advance(pitchSemitones, fmHz, true, true, masterFraction[k], wrapped[k], wrapFraction[k]);
+            continue;
+        }
+        wrapped[k] = false;
+        wrapFraction[k] = 0.0f;
+        syncResidual = 0.0f;
+        step(inc, wrapped[k], wrapFraction[k]);
+    }
+}
+
+template <bool withSub, bool withValue>
+inline float Vco::render(float pitchSemitones, float fmHz, bool syncEnabled, bool masterWrapped, float masterFraction,
+                         bool& wrapped, float& wrapFraction)
+{
+    const float inc = increment(pitchSemitones, fmHz);
 
     wrapped = false;
     wrapFraction = 0.0f;
@@ -307,13 +355,6 @@ inline float Vco::render(float pitchSemitones, float fmHz, bool syncEnabled, boo
     const float v = withValue ? renderWave(waveform, phase, inc) + residual : 0.0f;
     if constexpr (withSub)
         updateSub(inc);
-    phase += inc;
-    if (phase >= 1.0f)
-    {
-        wrapped = true;
-        wrapFraction = (phase - 1.0f) / inc;
-        flipFlop = !flipFlop;
-        phase -= 1.0f;
-    }
+    step(inc, wrapped, wrapFraction);
     return v;
 }
