@@ -55,10 +55,13 @@ double LadderFilter::memorySamples(float heldModulation, float heldCutoff, float
 
     // A restarted filter's distance from the running one shrinks by r per sample down to the
     // last bits of the state, where rounding keeps it alive until the two happen to round
-    // alike. Measured over thousands of restarts of running voices (see the README), they met
-    // within 60 time constants, and within 2200 samples where the time constant is short;
-    // the window takes both with a margin.
+    // alike, which takes a while longer where the signal moves slowly. Restarted thousands of
+    // times in the silence of running voices, the factory presets met the running filter
+    // within 52 time constants, and within 9 ms where the time constant is short; the window
+    // takes both with a margin of about two. (Some inputs, a square wave that holds the stages on a
+    // few values, can keep the last bit apart far longer: the distance left is then a
+    // rounding, within -130 dBFS at the output.)
     static constexpr double timeConstants = 96.0;
-    static constexpr double shortest = 4096.0;
+    const double shortest = 0.02 * sampleRate;
     return std::max(shortest, timeConstants * (-1.0 / std::log(radius)));
 }
