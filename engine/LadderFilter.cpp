@@ -20,11 +20,12 @@ void LadderFilter::reset()
     lastOutput = 0.0f;
     // The cached tan and tanh are recomputed with the functions of the next sample.
     cachedCutoff = notCached;
-    cachedFeedbackInput = 0.0f;
-    cachedFeedbackTanh = 0.0f; // tanh(0), whichever function
-    cachedFeedbackLibrary = false;
+    approximateFeedbackTanh = {}; // tanh(0) = 0, whichever function
+    libraryFeedbackTanh = {};
     predictedTanh = 0.0f;
 }
+
+float LadderFilter::processRinging(float input, float G) { return processWithGain<LibraryMath>(input, G); }
 
 double LadderFilter::memorySamples(float heldModulation, float heldCutoff, float heldResonance) const
 {

@@ -92,20 +92,31 @@ private:
 
     static constexpr float notCached = std::numeric_limits<float>::quiet_NaN(); // equals no input
 
+    // A tanh taken, by its input (bit pattern compared).
+    struct CachedTanh
+    {
+        float input = 0.0f;
+        float value = 0.0f; // tanh(input)
+    };
+
     // tanh(feedbackInput), reusing the last one taken when the input repeats bit for bit (a
-    // steady filter starts each sample from the guess its predecessor ended on).
+    // steady filter starts each sample from the guess its predecessor ended on). Each Math
+    // keeps its own.
     template <class Math>
     float feedbackTanh(float feedbackInput)
     {
-        constexpr bool library = std::is_same_v<Math, LibraryMath>;
-        if (!sameBits(feedbackInput, cachedFeedbackInput) || cachedFeedbackLibrary != library)
+        CachedTanh& cached = std::is_same_v<Math, LibraryMath> ? libraryFeedbackTanh : approximateFeedbackTanh;
+        if (!sameBits(feedbackInput, cached.input))
         {
-            cachedFeedbackInput = feedbackInput;
-            cachedFeedbackTanh = Math::tanh(feedbackInput);
-            cachedFeedbackLibrary = library;
+            cached.input = feedbackInput;
+            cached.value = Math::tanh(feedbackInput);
         }
-        return cachedFeedbackTanh;
+        return cached.value;
     }
+
+    // processWithGain with the C library's tanh, for a filter that oscillates by itself (out of
+    // line: the fast path stays as small as it was).
+    float processRinging(float input, float G);
 
     float sampleRateF = 48000.0f;       // sampleRate in single precision
     float maxCutoff = 21600.0f;         // Hz, 0.45 x sampleRate
@@ -117,9 +128,8 @@ private:
     float cachedFeedback = 0.0f;        // k, 0..4.4171
     float cachedDrive = notCached;      // drive of cachedDriveGain
     float cachedDriveGain = 1.0f;       // 10^(drive x 24 / 20)
-    float cachedFeedbackInput = 0.0f;   // k x y of the last tanh taken (bit pattern compared)
-    float cachedFeedbackTanh = 0.0f;    // tanh(cachedFeedbackInput)
-    bool cachedFeedbackLibrary = false; // cachedFeedbackTanh was taken with the C library's tanh
+    CachedTanh approximateFeedbackTanh; // the feedback's last tanh, k x y, with each Math
+    CachedTanh libraryFeedbackTanh;
     float predictedTanh = 0.0f;         // the tanh the last sample ended on, near tanh(k x lastOutput)
 };
 
@@ -199,7 +209,7 @@ inline float LadderFilter::processWithGain(float input, float G)
         // ringing for as long as it rings: the error of an approximate tanh would drift it
         // further from the exact one with every cycle. Such a filter takes the C library's.
         if (k >= selfOscillationFeedback)
-            return processWithGain<LibraryMath>(input, G);
+            return processRinging(input, G);
     }
     const float u = cachedDriveGain * input;
 
