@@ -115,8 +115,8 @@ void SynthEngine::skipFrame(const SilentSettings& settings, float* out)
     auto& checkpoints = silence.checkpoints;
     if (silence.frames % checkpointInterval == 0)
     {
-        auto& checkpoint =
-            checkpoints[static_cast<size_t>(silence.frames / checkpointInterval % static_cast<std::int64_t>(checkpoints.size()))];
+        const auto ring = static_cast<std::int64_t>(checkpoints.size());
+        auto& checkpoint = checkpoints[static_cast<size_t>(silence.frames / checkpointInterval % ring)];
         checkpoint.vco1 = vco1;
         checkpoint.vco2 = vco2;
         checkpoint.noise = noise;
@@ -226,6 +226,8 @@ void SynthEngine::endSilentStretch()
     // again take their own.
     const float resonance = filter.resonance, drive = filter.drive;
     float noiseValue = 0.0f;
+    filter.resonance = s.resonance;
+    filter.drive = s.drive;
     for (std::int64_t frame = first; frame < silence.frames; ++frame)
     {
         for (std::size_t k = 0; k < samplesPerFrame; ++k)
@@ -233,11 +235,7 @@ void SynthEngine::endSilentStretch()
                                  noiseValue, mix, s.pitch1, s.pitch2, sync, s.fmDirection);
         filter.stageGains<Math>(cutoffModulations, cutoffs, gains);
         for (std::size_t k = 0; k < samplesPerFrame; ++k)
-        {
-            filter.resonance = s.resonance;
-            filter.drive = s.drive;
             filter.processWithGain<Math>(mixed[k], gains[k]);
-        }
     }
 
     // Rendered again, the sources end where the skipped frames left them.

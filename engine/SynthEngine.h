@@ -423,9 +423,10 @@ inline float SynthEngine::mixSample(Vco& vco1, Vco& vco2, NoiseSource& noise, fl
     // nothing to the mix.
     const bool subHeard = settings.levels.sub != 0.0f;
     const float noteOffset = settings.noteOffset;
-    const float o1 = subHeard ? vco1.process(pitch1 + noteOffset, fmToVco1, false, false, 0.0f, vco1Wrapped, vco1Fraction)
-                              : vco1.processWithoutSub(pitch1 + noteOffset, fmToVco1, false, false, 0.0f, vco1Wrapped,
-                                                       vco1Fraction);
+    const float o1 = subHeard
+                         ? vco1.process(pitch1 + noteOffset, fmToVco1, false, false, 0.0f, vco1Wrapped, vco1Fraction)
+                         : vco1.processWithoutSub(pitch1 + noteOffset, fmToVco1, false, false, 0.0f, vco1Wrapped,
+                                                  vco1Fraction);
     // VCO 2's sub oscillator is never heard, so it is not computed.
     const float o2 = vco2.processWithoutSub(pitch2 + noteOffset, fmToVco2, sync, vco1Wrapped, vco1Fraction,
                                             vco2Wrapped, vco2Fraction);

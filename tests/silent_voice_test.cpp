@@ -349,16 +349,35 @@ struct RandomParameter
 };
 
 const RandomParameter randomParameters[] = {
-    { "vco1_freq", 5.0f, 5000.0f, false, true }, { "vco1_wave", 0, 3, true },        { "vco1_eg_amt", -1, 1 },
-    { "sub_shape", 0, 1, true },                  { "vco2_freq", 5.0f, 5000.0f, false, true },
-    { "vco2_wave", 0, 3, true },                  { "vco2_eg_amt", -1, 1 },          { "vco_hard_sync", 0, 1, true },
-    { "vco_fm_amt", 0, 1 },                       { "vco_fm_dir", 0, 1, true },      { "mix_vco1", 0, 1 },
-    { "mix_vco2", 0, 1 },                         { "mix_noise", 0, 1 },             { "mix_sub", 0, 1 },
-    { "vcf_cutoff", 20.0f, 20000.0f, false, true }, { "vcf_reso", 0, 1 },            { "vcf_mode", 0, 1, true },
-    { "vcf_eg_amt", -1, 1 },                      { "vcf_drive", 0, 1 },             { "vcf_eg_dec", 2.0f, 3000.0f, false, true },
-    { "vca_eg_dec", 2.0f, 1500.0f, false, true }, { "vca_vel_depth", 0, 1 },         { "out_gain", -24, 12 },
-    { "out_width", 0, 1 },                        { "mod1_src", 0, 10, true },       { "mod1_dst", 0, 14, true },
-    { "mod1_amt", -1, 1 },                        { "mod2_src", 0, 10, true },       { "mod2_dst", 0, 14, true },
+    { "vco1_freq", 5.0f, 5000.0f, false, true },
+    { "vco1_wave", 0, 3, true },
+    { "vco1_eg_amt", -1, 1 },
+    { "sub_shape", 0, 1, true },
+    { "vco2_freq", 5.0f, 5000.0f, false, true },
+    { "vco2_wave", 0, 3, true },
+    { "vco2_eg_amt", -1, 1 },
+    { "vco_hard_sync", 0, 1, true },
+    { "vco_fm_amt", 0, 1 },
+    { "vco_fm_dir", 0, 1, true },
+    { "mix_vco1", 0, 1 },
+    { "mix_vco2", 0, 1 },
+    { "mix_noise", 0, 1 },
+    { "mix_sub", 0, 1 },
+    { "vcf_cutoff", 20.0f, 20000.0f, false, true },
+    { "vcf_reso", 0, 1 },
+    { "vcf_mode", 0, 1, true },
+    { "vcf_eg_amt", -1, 1 },
+    { "vcf_drive", 0, 1 },
+    { "vcf_eg_dec", 2.0f, 3000.0f, false, true },
+    { "vca_eg_dec", 2.0f, 1500.0f, false, true },
+    { "vca_vel_depth", 0, 1 },
+    { "out_gain", -24, 12 },
+    { "out_width", 0, 1 },
+    { "mod1_src", 0, 10, true },
+    { "mod1_dst", 0, 14, true },
+    { "mod1_amt", -1, 1 },
+    { "mod2_src", 0, 10, true },
+    { "mod2_dst", 0, 14, true },
     { "mod2_amt", -1, 1 },
 };
 
@@ -401,7 +420,8 @@ TEST(SilentVoice, RandomPatchesWithTheSilenceDisturbedStayWithinMinus110dBFSOfRe
         const int moves = std::uniform_int_distribution<int>(0, 3)(random);
         for (int m = 0; m < moves; ++m)
         {
-            const auto& parameter = randomParameters[std::uniform_int_distribution<size_t>(0, std::size(randomParameters) - 1)(random)];
+            const auto which = std::uniform_int_distribution<size_t>(0, std::size(randomParameters) - 1)(random);
+            const auto& parameter = randomParameters[which];
             c.moves.push_back({ (double)unit(random), { parameter.id, draw(parameter, random) } });
         }
         if (unit(random) < 0.25f)
