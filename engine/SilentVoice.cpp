@@ -143,7 +143,7 @@ void SynthEngine::skipFrame(const SilentSettings& settings, float* out)
         const float fmToVco1 = settings.fmDirection == 1 ? settings.fmDepth * lastVco2Out : 0.0f;
         bool vco1Wrapped[samplesPerFrame] {}, vco2Wrapped[samplesPerFrame] {};
         float vco1Fraction[samplesPerFrame] {}, vco2Fraction[samplesPerFrame] {};
-        vco1.advanceFrame<last>(pitch1, fmToVco1, false, vco1Wrapped, vco1Fraction, vco1Wrapped, vco1Fraction);
+        vco1.advanceFrame<last>(pitch1, fmToVco1, false, nullptr, nullptr, vco1Wrapped, vco1Fraction);
         if (vco1Read)
             lastVco1Out = vco1.processWithoutSub(pitch1, fmToVco1, false, false, 0.0f, vco1Wrapped[last],
                                                  vco1Fraction[last]);

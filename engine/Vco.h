@@ -41,7 +41,8 @@ struct Vco
     void advance(float pitchSemitones, float fmHz, bool syncEnabled, bool masterWrapped, float masterFraction,
                  bool& wrapped, float& wrapFraction);
 
-    // count calls of advance at one pitch and FM, each with its own master's wrap.
+    // count calls of advance at one pitch and FM, each with its own master's wrap (read only
+    // with syncEnabled).
     template <std::size_t count>
     void advanceFrame(float pitchSemitones, float fmHz, bool syncEnabled, const bool* masterWrapped,
                       const float* masterFraction, bool* wrapped, float* wrapFraction);
