@@ -54,6 +54,13 @@ struct LadderFilter
     template <class Math, std::size_t count>
     void stageGains(const float (&cutoffModulations)[count], const float (&cutoffs)[count], float (&gains)[count]);
 
+    // How many samples a filter started from silence takes to forget that start: driven with
+    // the same input as one that ran all along, at a held cutoff (heldCutoff in Hz, modulated
+    // by heldModulation as in stageGain) and resonance, its state then equals the other's bit
+    // for bit (measured; see the .cpp). Infinity where the filter can ring on by itself
+    // (self-oscillation), which never forgets.
+    double memorySamples(float heldModulation, float heldCutoff, float heldResonance) const;
+
     double sampleRate = 48000.0; // Hz, the running rate; set through prepare only
     float cutoff = 1200.0f;      // Hz before modulation; the result is held within 10 Hz .. 0.45 x rate
     float resonance = 0.2f;      // 0..1 (values outside are clamped)
@@ -69,6 +76,11 @@ struct LadderFilter
     // ten steps at every setting; a guess from the previous sample mostly needs one or two.
     static constexpr int maxNewtonSteps = 12;
 
+    // The feedback from which the filter oscillates by itself: its stages' loop gain reaches 1
+    // where their phase turns by 180 degrees, as in the analog ladder that the trapezoidal
+    // stages map exactly.
+    static constexpr float selfOscillationFeedback = 4.0f;
+
 private:
     static bool sameBits(float a, float b)
     {
@@ -80,18 +92,31 @@ private:
 
     static constexpr float notCached = std::numeric_limits<float>::quiet_NaN(); // equals no input
 
+    // A tanh taken, by its input (bit pattern compared).
+    struct CachedTanh
+    {
+        float input = 0.0f;
+        float value = 0.0f; // tanh(input)
+    };
+
     // tanh(feedbackInput), reusing the last one taken when the input repeats bit for bit (a
-    // steady filter starts each sample from the guess its predecessor ended on).
+    // steady filter starts each sample from the guess its predecessor ended on). Each Math
+    // keeps its own.
     template <class Math>
     float feedbackTanh(float feedbackInput)
     {
-        if (!sameBits(feedbackInput, cachedFeedbackInput))
+        CachedTanh& cached = std::is_same_v<Math, LibraryMath> ? libraryFeedbackTanh : approximateFeedbackTanh;
+        if (!sameBits(feedbackInput, cached.input))
         {
-            cachedFeedbackInput = feedbackInput;
-            cachedFeedbackTanh = Math::tanh(feedbackInput);
+            cached.input = feedbackInput;
+            cached.value = Math::tanh(feedbackInput);
         }
-        return cachedFeedbackTanh;
+        return cached.value;
     }
+
+    // processWithGain with the C library's tanh, for a filter that oscillates by itself (out of
+    // line: the fast path stays as small as it was).
+    float processRinging(float input, float G);
 
     float sampleRateF = 48000.0f;       // sampleRate in single precision
     float maxCutoff = 21600.0f;         // Hz, 0.45 x sampleRate
@@ -103,8 +128,8 @@ private:
     float cachedFeedback = 0.0f;        // k, 0..4.4171
     float cachedDrive = notCached;      // drive of cachedDriveGain
     float cachedDriveGain = 1.0f;       // 10^(drive x 24 / 20)
-    float cachedFeedbackInput = 0.0f;   // k x y of the last tanh taken (bit pattern compared)
-    float cachedFeedbackTanh = 0.0f;    // tanh(cachedFeedbackInput)
+    CachedTanh approximateFeedbackTanh; // the feedback's last tanh, k x y, with each Math
+    CachedTanh libraryFeedbackTanh;
     float predictedTanh = 0.0f;         // the tanh the last sample ended on, near tanh(k x lastOutput)
 };
 
@@ -178,6 +203,14 @@ inline float LadderFilter::processWithGain(float input, float G)
     }
 
     const float k = cachedFeedback;
+    if constexpr (!std::is_same_v<Math, LibraryMath>)
+    {
+        // From a feedback of 4 on, the filter rings on by itself and keeps the phase of its
+        // ringing for as long as it rings: the error of an approximate tanh would drift it
+        // further from the exact one with every cycle. Such a filter takes the C library's.
+        if (k >= selfOscillationFeedback)
+            return processRinging(input, G);
+    }
     const float u = cachedDriveGain * input;
 
     // Each stage is y_i = G y_(i-1) + (1 - G) s_i, so stage i's output is G^i times the

@@ -105,6 +105,16 @@ public:
         return destination > 0 && destination < numDestinations ? scales[destination] : 0.0f;
     }
 
+    /// Whether compute takes the value of source 1 ... 10: a slot routes it to a destination.
+    bool readsSource(int source) const noexcept
+    {
+        for (int slot = 0; slot < numSlots; ++slot)
+            if (slotSource[slot] == source && slotDestination[slot] > destinationNone
+                && slotDestination[slot] < numDestinations)
+                return true;
+        return false;
+    }
+
     /// Writes the 14 destination offsets of one host sample into outputs.
     void compute(const ModSources& sources, Outputs& outputs) const noexcept
     {

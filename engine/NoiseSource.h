@@ -18,6 +18,10 @@ struct NoiseSource
     // The next sample, about -1..1 with no DC.
     float process();
 
+    // The last of the next count samples: the same as count calls of process.
+    template <int count>
+    float processFrame();
+
     static constexpr std::uint32_t seedX = 123456789u;
     static constexpr std::uint32_t seedY = 362436069u;
     static constexpr std::uint32_t seedZ = 521288629u;
@@ -48,4 +52,21 @@ inline float NoiseSource::process()
     output = pole * output + (white - lastWhite);
     lastWhite = white;
     return output;
+}
+
+template <int count>
+inline float NoiseSource::processFrame()
+{
+    // The state in locals, which the compiler keeps in registers across the samples.
+    NoiseSource local = *this;
+    float last = 0.0f;
+    for (int k = 0; k < count; ++k)
+        last = local.process();
+    x = local.x;
+    y = local.y;
+    z = local.z;
+    w = local.w;
+    lastWhite = local.lastWhite;
+    output = local.output;
+    return last;
 }

@@ -113,6 +113,9 @@ void SynthEngine::prepare(double newSampleRate, int maximumBlockSize)
     workBuffer.setSize(1, largestChunk);
     panModulationTrack.assign(static_cast<size_t>(std::max(maximumBlockSize, 0)), 0.0f);
     panChanges.prepare(maximumBlockSize);
+    // The checkpoints that the longest catch-up may start from, and two for its rounding.
+    silence.checkpoints.assign(static_cast<size_t>(maxCatchUpSamples / oversamplingFactor / checkpointInterval + 3),
+                               Sources {});
 
     const double oversampledRate = sampleRate * oversamplingFactor;
     vco1.prepare(oversampledRate);
@@ -146,6 +149,8 @@ void SynthEngine::prepare(double newSampleRate, int maximumBlockSize)
         decimator.reset();
         oversampledVoice[0] = 0.0f;
     }
+
+    skippedSilentFrames = 0;
 
     const int oversampledSteps = static_cast<int>(std::floor(oversampledRate * smoothingSeconds));
     const int hostSteps = static_cast<int>(std::floor(sampleRate * smoothingSeconds));
@@ -188,6 +193,9 @@ void SynthEngine::reset()
     stepLengthSamples = 0.0;
     holdOffUntil = -1;
     pendingFrame.out = nullptr;
+    silence.active = false;
+    lastFrameSilent = false;
+    staleVco1Out = staleVco2Out = false;
 }
 
 void SynthEngine::process(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead)
@@ -312,6 +320,7 @@ void SynthEngine::pullParameters()
     for (size_t i = 0; i < static_cast<size_t>(ModMatrix::numSlots); ++i)
         modMatrix.setSlot(static_cast<int>(i), truncated(load(values.modSrc[i], 0.0f)),
                           truncated(load(values.modDst[i], 0.0f)), load(values.modAmt[i], 0.0f));
+    endSilentStretchForModulation();
 }
 
 void SynthEngine::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, double bpm,
@@ -446,6 +455,8 @@ void SynthEngine::handleNoteOn(int noteNumber, float velocity, std::int64_t samp
 
 void SynthEngine::handleAllNotesOff()
 {
+    // The skipped frames belong to the oscillators before their restart.
+    endSilentStretch();
     vcfEnvelope.fastRelease(0.005f);
     vcaEnvelope.fastRelease(0.005f);
     vco1.reset();
@@ -525,6 +536,18 @@ void SynthEngine::renderVoiceFrameWith(float pitch1, float pitch2, float* out)
         updateVoiceSettings();
     const bool sync = isOn(load(values.hardSync, 0.0f));
     const int fmDirection = truncated(load(values.fmDir, 0.0f));
+    if constexpr (count == samplesPerFrame)
+    {
+        // (A voice whose amplifier envelope runs is heard: no need to ask further.)
+        if (vcaEnvelope.stage != AdEnvelope::idle && !silence.active)
+            lastFrameSilent = false;
+        else if (skipSilentFrame<Math>(ramping, pitch1, pitch2, sync, fmDirection, out))
+            return;
+    }
+    else
+    {
+        endSilentStretch<Math>();
+    }
 
     // The steps of a voice sample, taken unit by unit over the frame. Each unit still runs its
     // samples in order and none reads a later state of another (the filter and the amplifier
@@ -615,6 +638,9 @@ void SynthEngine::amplify(const float (&filtered)[count], const float (&gain)[co
 
 void SynthEngine::saturate(float* samples, std::size_t count) const
 {
+    // Skipped frames hold zeros, which the saturator keeps: a block of them needs nothing.
+    if (silence.active && static_cast<std::size_t>(silence.frames) * samplesPerFrame >= count)
+        return;
     if (useLibraryMath)
         Saturator::processBlock<LibraryMath>(samples, count);
     else
@@ -643,27 +669,6 @@ void SynthEngine::finishPendingFrame()
 
 float SynthEngine::renderMix(float pitch1, float pitch2, bool sync, int fmDirection)
 {
-    const float fmToVco2 = fmDirection == 0 ? fmDepth * lastVco1Out : 0.0f;
-    const float fmToVco1 = fmDirection == 1 ? fmDepth * lastVco2Out : 0.0f;
-
-    bool vco1Wrapped = false, vco2Wrapped = false;
-    float vco1Fraction = 0.0f, vco2Fraction = 0.0f;
-    // The sub oscillator is heard only through its mixer gain: at a gain of exactly 0 it is not
-    // computed (its flip-flop still follows VCO 1's wraps, so it comes back in step) and adds
-    // nothing to the mix.
-    const bool subHeard = mixLevels.sub != 0.0f;
-    const float o1 = subHeard ? vco1.process(pitch1 + noteOffset, fmToVco1, false, false, 0.0f, vco1Wrapped, vco1Fraction)
-                              : vco1.processWithoutSub(pitch1 + noteOffset, fmToVco1, false, false, 0.0f, vco1Wrapped,
-                                                       vco1Fraction);
-    // VCO 2's sub oscillator is never heard, so it is not computed.
-    const float o2 = vco2.processWithoutSub(pitch2 + noteOffset, fmToVco2, sync, vco1Wrapped, vco1Fraction,
-                                            vco2Wrapped, vco2Fraction);
-    lastVco1Out = o1;
-    lastVco2Out = o2;
-
-    const float s = noise.process();
-    noiseSample = s;
-
-    const float sub = subHeard ? mixLevels.sub * vco1.subOutput : 0.0f;
-    return sub + o1 * mixLevels.vco1 + o2 * mixLevels.vco2 + s * mixLevels.noise;
+    return mixSample(vco1, vco2, noise, lastVco1Out, lastVco2Out, noiseSample, { fmDepth, mixLevels, noteOffset },
+                     pitch1, pitch2, sync, fmDirection);
 }

@@ -62,6 +62,9 @@ public:
     // the engine has not been prepared with a positive block size.
     void process(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead);
 
+    // Frames (host samples) whose voice was skipped as silent since the last prepare.
+    std::int64_t getSkippedSilentFrames() const { return skippedSilentFrames; }
+
     // The sequencer's current step (0 to 7); safe to read from the editor's thread.
     int getCurrentStep() const { return sequencer.getCurrentStep(); }
 
@@ -143,6 +146,11 @@ public:
     // approximations (engine/FastMath.h): the same engine otherwise, for comparing the two.
     // Set it before prepare.
     bool useLibraryMath = false;
+
+    // Skips the voice's oscillators, filter and amplifier while the voice is silent and
+    // catches the filter up when it is heard again (see SilentVoice.cpp). Off, every voice
+    // sample is rendered: the reference the skipping is compared with.
+    bool skipSilentVoice = true;
 
 private:
     using Value = const std::atomic<float>*;
@@ -281,7 +289,7 @@ private:
     template <std::size_t count>
     static void amplify(const float (&filtered)[count], const float (&gain)[count], float* out);
 
-    // The saturator on count amplified samples in place, with the engine's math.
+    // The saturator on the block's count amplified samples in place, with the engine's math.
     void saturate(float* samples, std::size_t count) const;
 
     // count oversampled voice samples into out, the same as count calls of renderVoiceSample:
@@ -297,6 +305,138 @@ private:
     // The oscillators and the noise of one oversampled sample, mixed.
     float renderMix(float pitch1, float pitch2, bool sync, int fmDirection);
 
+    // What the mixer of a voice sample takes besides the units: the FM depth, the levels and
+    // the note's transposition.
+    struct MixSettings
+    {
+        float fmDepth;
+        MixLevels levels;
+        float noteOffset;
+    };
+
+    // The units whose running state the voice's mix comes from: the oscillators, the noise, and
+    // the oscillators' last outputs (which the FM of the next sample reads).
+    struct Sources
+    {
+        Vco vco1, vco2;
+        NoiseSource noise;
+        float lastVco1Out = 0.0f, lastVco2Out = 0.0f;
+    };
+
+    // renderMix on any such units: the engine's own or a copy. The noise's value goes to noiseOut.
+    static float mixSample(Vco& vco1, Vco& vco2, NoiseSource& noise, float& lastVco1Out, float& lastVco2Out,
+                           float& noiseOut, const MixSettings& settings, float pitch1, float pitch2, bool sync,
+                           int fmDirection);
+
+    // ---- The silent voice (SilentVoice.cpp) ----
+    //
+    // While the amplifier is closed (its envelope idle and no "VCA CV" above 0) the voice's
+    // samples are exactly 0 whatever the filter holds, yet the filter keeps being driven, and
+    // its state when the voice is next heard depends on the oscillators of the last moments.
+    // Such frames are skipped once their settings hold still: the oscillators' phases, the
+    // noise and the envelopes run on (the oscillators' values only where FM or the modulation
+    // read them), the filter and the amplifier do not. When a frame must be heard again, the
+    // filter is caught up by rendering the skipped frames again from the oscillators' saved
+    // states: all of them with the filter as it was left, or, in a long stretch, the last
+    // window of them from a filter started from silence, which by then has forgotten its
+    // start (LadderFilter::memorySamples). The catch-up is bounded by the longest window.
+
+    // What the voice samples of a silent frame take, other than the units' running state. A
+    // stretch of skipped frames shares one.
+    struct SilentSettings
+    {
+        float pitch1, pitch2, noteOffset, vco1Frequency, vco2Frequency, fmDepth;
+        MixLevels levels;
+        float cutoff, cutoffModulation, filterEgAmount, resonance, drive;
+        int vco1Wave, vco2Wave, subShape;
+        bool sync;
+        int fmDirection;
+    };
+
+    // Frames skipped in a row while their settings stay the same.
+    struct SilentStretch
+    {
+        bool active = false;
+        SilentSettings settings {};
+        std::int64_t windowFrames = 0; // frames a filter started from silence takes to forget it
+        std::int64_t frames = 0;       // frames skipped so far
+        // The sources before every checkpointInterval-th frame of the stretch, the most recent
+        // in a ring: frame j x interval at j % size.
+        std::vector<Sources> checkpoints;
+    };
+
+    // Longest catch-up in oversampled samples (43 ms at 48 kHz): a stretch whose filter needs
+    // a longer window is not skipped, so a note after a silence costs at most this much more.
+    static constexpr int maxCatchUpSamples = 8192;
+    // Frames between the saved sources of a stretch.
+    static constexpr int checkpointInterval = 16;
+
+    SilentStretch silence;
+    std::int64_t skippedSilentFrames = 0;
+    // The previous frame's settings, when it was silent: a stretch starts on the second of
+    // two frames alike (a setting that moves on every frame never starts one).
+    SilentSettings lastSilentSettings {};
+    bool lastFrameSilent = false;
+    std::int64_t lastSilentWindowFrames = -1; // its window, or -1 when it may not be skipped
+    // The oscillators' last outputs are behind their skipped frames (nothing read them).
+    bool staleVco1Out = false, staleVco2Out = false;
+
+    // Skips the frame of four voice samples at out when it is silent (and then returns true),
+    // starting or continuing a stretch; otherwise ends a stretch in progress.
+    template <class Math>
+    bool skipSilentFrame(bool ramping, float pitch1, float pitch2, bool sync, int fmDirection, float* out);
+
+    // Catches the filter up with the skipped frames and ends the stretch (if any).
+    template <class Math>
+    void endSilentStretch();
+    void endSilentStretch();
+
+    // Ends the stretch where the modulation slots (just pulled) read a last output that the
+    // skipped frames left behind.
+    void endSilentStretchForModulation();
+
+    // The settings of the current frame as a silent frame takes them, and whether they are
+    // those of s bit for bit.
+    SilentSettings silentSettings(float pitch1, float pitch2, bool sync, int fmDirection) const;
+    bool hasSilentSettings(const SilentSettings& s, float pitch1, float pitch2, bool sync, int fmDirection) const;
+
+    // Frames of catch-up window for settings, or -1 where they must not be skipped.
+    std::int64_t silentWindowFrames(const SilentSettings& settings) const;
+
+    // One skipped frame: the sources run on, the voice's four samples are 0.
+    void skipFrame(const SilentSettings& settings, float* out);
+
     void handleMidiEvent(const juce::MidiMessageMetadata& event, std::int64_t sampleTime, double position);
     void renderOutputChain(juce::AudioBuffer<float>& buffer, int numSamples);
 };
+
+inline float SynthEngine::mixSample(Vco& vco1, Vco& vco2, NoiseSource& noise, float& lastVco1Out, float& lastVco2Out,
+                                    float& noiseOut, const MixSettings& settings, float pitch1, float pitch2,
+                                    bool sync, int fmDirection)
+{
+    const float fmToVco2 = fmDirection == 0 ? settings.fmDepth * lastVco1Out : 0.0f;
+    const float fmToVco1 = fmDirection == 1 ? settings.fmDepth * lastVco2Out : 0.0f;
+
+    bool vco1Wrapped = false, vco2Wrapped = false;
+    float vco1Fraction = 0.0f, vco2Fraction = 0.0f;
+    // The sub oscillator is heard only through its mixer gain: at a gain of exactly 0 it is not
+    // computed (its flip-flop still follows VCO 1's wraps, so it comes back in step) and adds
+    // nothing to the mix.
+    const bool subHeard = settings.levels.sub != 0.0f;
+    const float noteOffset = settings.noteOffset;
+    const float o1 = subHeard
+                         ? vco1.process(pitch1 + noteOffset, fmToVco1, false, false, 0.0f, vco1Wrapped, vco1Fraction)
+                         : vco1.processWithoutSub(pitch1 + noteOffset, fmToVco1, false, false, 0.0f, vco1Wrapped,
+                                                  vco1Fraction);
+    // VCO 2's sub oscillator is never heard, so it is not computed.
+    const float o2 = vco2.processWithoutSub(pitch2 + noteOffset, fmToVco2, sync, vco1Wrapped, vco1Fraction,
+                                            vco2Wrapped, vco2Fraction);
+    lastVco1Out = o1;
+    lastVco2Out = o2;
+
+    const float s = noise.process();
+    noiseOut = s;
+
+    const float sub = subHeard ? settings.levels.sub * vco1.subOutput : 0.0f;
+    return sub + o1 * settings.levels.vco1 + o2 * settings.levels.vco2 + s * settings.levels.noise;
+}

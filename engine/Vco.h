@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 // One voice oscillator: triangle, saw, square or sine, band-limited with polynomial
@@ -33,6 +34,18 @@ struct Vco
     // As process, but leaves subOutput as it is: for an oscillator whose sub is never heard.
     float processWithoutSub(float pitchSemitones, float fmHz, bool syncEnabled, bool masterWrapped,
                             float masterFraction, bool& wrapped, float& wrapFraction);
+
+    // As processWithoutSub, but without taking the waveform's value: the phase, the flip-flop,
+    // a hard sync's correction for the next sample and the wrap report come out the same, for
+    // a sample whose value nobody reads.
+    void advance(float pitchSemitones, float fmHz, bool syncEnabled, bool masterWrapped, float masterFraction,
+                 bool& wrapped, float& wrapFraction);
+
+    // count calls of advance at one pitch and FM, each with its own master's wrap (read only
+    // with syncEnabled).
+    template <std::size_t count>
+    void advanceFrame(float pitchSemitones, float fmHz, bool syncEnabled, const bool* masterWrapped,
+                      const float* masterFraction, bool* wrapped, float* wrapFraction);
 
     // The band-limited value of waveform `shape` at phase t (0..1) for a phase increment dt.
     static float renderWave(int shape, float t, float dt);
@@ -85,7 +98,13 @@ private:
     // Hz of cachedIncrement; NaN, equal to no frequency, until the first sample after prepare.
     float cachedFrequency = std::numeric_limits<float>::quiet_NaN();
 
-    template <bool withSub>
+    // The phase increment of a pitch and FM, through the caches above.
+    float increment(float pitchSemitones, float fmHz);
+
+    // Advances the phase by inc, wrapping it (and toggling the flip-flop) past 1.
+    void step(float inc, bool& wrapped, float& wrapFraction);
+
+    template <bool withSub, bool withValue = true>
     float render(float pitchSemitones, float fmHz, bool syncEnabled, bool masterWrapped, float masterFraction,
                  bool& wrapped, float& wrapFraction);
 };
@@ -229,9 +248,13 @@ inline float Vco::processWithoutSub(float pitchSemitones, float fmHz, bool syncE
     return render<false>(pitchSemitones, fmHz, syncEnabled, masterWrapped, masterFraction, wrapped, wrapFraction);
 }
 
-template <bool withSub>
-inline float Vco::render(float pitchSemitones, float fmHz, bool syncEnabled, bool masterWrapped, float masterFraction,
+inline void Vco::advance(float pitchSemitones, float fmHz, bool syncEnabled, bool masterWrapped, float masterFraction,
                          bool& wrapped, float& wrapFraction)
+{
+    render<false, false>(pitchSemitones, fmHz, syncEnabled, masterWrapped, masterFraction, wrapped, wrapFraction);
+}
+
+inline float Vco::increment(float pitchSemitones, float fmHz)
 {
     // The pitch changes once per host sample, so three of every four samples reuse the factor.
     if (pitchSemitones != cachedPitch)
@@ -248,7 +271,45 @@ inline float Vco::render(float pitchSemitones, float fmHz, bool syncEnabled, boo
         cachedFrequency = f;
         cachedIncrement = std::max(0.000001f, std::min(f / sampleRateF, 0.49f));
     }
-    const float inc = cachedIncrement;
+    return cachedIncrement;
+}
+
+inline void Vco::step(float inc, bool& wrapped, float& wrapFraction)
+{
+    phase += inc;
+    if (phase >= 1.0f)
+    {
+        wrapped = true;
+        wrapFraction = (phase - 1.0f) / inc;
+        flipFlop = !flipFlop;
+        phase -= 1.0f;
+    }
+}
+
+template <std::size_t count>
+inline void Vco::advanceFrame(float pitchSemitones, float fmHz, bool syncEnabled, const bool* masterWrapped,
+                              const float* masterFraction, bool* wrapped, float* wrapFraction)
+{
+    const float inc = increment(pitchSemitones, fmHz);
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        if (syncEnabled && masterWrapped[k])
+        {
+            advance(pitchSemitones, fmHz, true, true, masterFraction[k], wrapped[k], wrapFraction[k]);
+            continue;
+        }
+        wrapped[k] = false;
+        wrapFraction[k] = 0.0f;
+        syncResidual = 0.0f;
+        step(inc, wrapped[k], wrapFraction[k]);
+    }
+}
+
+template <bool withSub, bool withValue>
+inline float Vco::render(float pitchSemitones, float fmHz, bool syncEnabled, bool masterWrapped, float masterFraction,
+                         bool& wrapped, float& wrapFraction)
+{
+    const float inc = increment(pitchSemitones, fmHz);
 
     wrapped = false;
     wrapFraction = 0.0f;
@@ -260,7 +321,7 @@ inline float Vco::render(float pitchSemitones, float fmHz, bool syncEnabled, boo
         // the waveform's own (a step h: h x^2 / 2 on this sample, -h (1 - x)^2 / 2 on the
         // next, x = masterFraction), and the phase restarts where the next sample finds it.
         const float x = masterFraction;
-        float v = renderWave(waveform, phase, inc) + syncResidual;
+        float v = withValue ? renderWave(waveform, phase, inc) + syncResidual : 0.0f;
         if constexpr (withSub)
             updateSub(inc);
 
@@ -278,9 +339,12 @@ inline float Vco::render(float pitchSemitones, float fmHz, bool syncEnabled, boo
         // the second half of an own wrap that did come first.
         const Edge own = wrapEdge(waveform, inc);
         const Edge reset = resetEdge(waveform, atReset, inc);
-        if (ownWrapInSample && !ownWrapFirst)
-            v -= own.before(ownFraction);
-        v += reset.before(x);
+        if constexpr (withValue)
+        {
+            if (ownWrapInSample && !ownWrapFirst)
+                v -= own.before(ownFraction);
+            v += reset.before(x);
+        }
         syncResidual = reset.after(x) - own.after(x) + (ownWrapFirst ? own.after(ownFraction) : 0.0f);
 
         phase = inc * x;
@@ -289,16 +353,9 @@ inline float Vco::render(float pitchSemitones, float fmHz, bool syncEnabled, boo
 
     const float residual = syncResidual;
     syncResidual = 0.0f;
-    const float v = renderWave(waveform, phase, inc) + residual;
+    const float v = withValue ? renderWave(waveform, phase, inc) + residual : 0.0f;
     if constexpr (withSub)
         updateSub(inc);
-    phase += inc;
-    if (phase >= 1.0f)
-    {
-        wrapped = true;
-        wrapFraction = (phase - 1.0f) / inc;
-        flipFlop = !flipFlop;
-        phase -= 1.0f;
-    }
+    step(inc, wrapped, wrapFraction);
     return v;
 }

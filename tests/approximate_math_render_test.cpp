@@ -1,7 +1,9 @@
 // The fast tanh and tan change the sound by less than anyone can hear: every factory preset
-// and the benchmark's busy patch, rendered by the real processor with the sequencer running
-// and with notes across the keyboard, differ from the same engine with the C library's
-// functions by less than -110 dBFS at every output sample.
+// and the benchmark's busy patch, rendered by the real processor for 30 seconds with the
+// sequencer running and with notes across the keyboard, differ from the same engine with the
+// C library's functions by less than -110 dBFS at every output sample. (A self-oscillating
+// filter keeps its phase for as long as it rings, so a small error could grow over a long
+// render: the last seconds matter as much as the first.)
 
 #include <gtest/gtest.h>
 
@@ -20,7 +22,7 @@ namespace
 using namespace talvo::test;
 
 constexpr double rate = 48000.0;
-constexpr long length = 2 * 48000;
+constexpr long length = 30 * 48000;
 const float limit = std::pow(10.0f, -110.0f / 20.0f); // -110 dBFS
 
 // Patch 0..19: the factory presets; 20: the busy patch.

@@ -1,4 +1,6 @@
 #include "engine/LadderFilter.h"
+#include "engine/NoiseSource.h"
+#include "engine/Vco.h"
 #include "tests/support/Signal.h"
 
 #include <gtest/gtest.h>
@@ -424,4 +426,71 @@ TEST_P(LadderAtEngineRate, StageGainsOfAFrameAreThoseOfSingleCalls)
                 << "sample " << start + k << ": " << gains[k] << " against " << expected;
         }
     }
+}
+
+// A filter started from silence in the middle of a signal, fed the same signal as one that ran
+// all along, gives the same output bit for bit once its memory has passed; one that can
+// oscillate by itself never forgets, and the memory grows as the cutoff falls and the
+// resonance rises.
+TEST_P(LadderAtEngineRate, AFilterStartedFromSilenceMeetsTheRunningOneWithinItsMemory)
+{
+    struct Setting
+    {
+        float cutoff, resonance, drive;
+    };
+    const Setting settings[] = { { 1200.0f, 0.2f, 0.25f }, { 1800.0f, 0.35f, 0.25f }, { 4200.0f, 0.5f, 0.25f },
+                                 { 6000.0f, 0.3f, 0.25f }, { 4500.0f, 0.55f, 0.35f } };
+    // The voice's own sources: a triangle and a saw a fifth apart, and a little noise.
+    const std::size_t length = samples(0.25);
+    std::vector<float> input(length);
+    {
+        Vco triangle, saw;
+        triangle.prepare(rate());
+        saw.prepare(rate());
+        saw.waveform = 1;
+        saw.baseFrequency = 165.0f;
+        NoiseSource noise;
+        noise.prepare(rate());
+        for (auto& x : input)
+        {
+            bool wrapped = false;
+            float fraction = 0.0f;
+            const float a = triangle.process(0.0f, 0.0f, false, false, 0.0f, wrapped, fraction);
+            const float b = saw.process(0.0f, 0.0f, false, false, 0.0f, wrapped, fraction);
+            x = 0.7f * a + 0.3f * b + 0.05f * noise.process();
+        }
+    }
+
+    for (const auto& setting : settings)
+    {
+        LadderFilter running = preparedFilter(rate(), setting.cutoff, setting.resonance, setting.drive);
+        const double memory = running.memorySamples(0.0f, setting.cutoff, setting.resonance);
+        ASSERT_LT(memory, 0.2 * rate()) << setting.cutoff;
+        const auto window = static_cast<std::size_t>(std::ceil(memory));
+        for (std::size_t start = 977; start + window + 1000 < length; start += 3011)
+        {
+            LadderFilter from = preparedFilter(rate(), setting.cutoff, setting.resonance, setting.drive);
+            for (std::size_t i = 0; i < start; ++i)
+                from.process(input[i], 0.0f);
+            LadderFilter restarted = from;
+            restarted.reset();
+            std::size_t differing = 0;
+            for (std::size_t i = start; i < start + window + 1000; ++i)
+            {
+                const float a = from.process(input[i], 0.0f), b = restarted.process(input[i], 0.0f);
+                if (i >= start + window && std::memcmp(&a, &b, sizeof a) != 0)
+                    ++differing;
+            }
+            EXPECT_EQ(differing, 0u) << "cutoff " << setting.cutoff << ", restarted at sample " << start;
+        }
+    }
+
+    const LadderFilter filter = preparedFilter(rate(), 1200.0f, 0.2f, 0.25f);
+    EXPECT_EQ(filter.memorySamples(0.0f, 660.0f, 1.0f), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(filter.memorySamples(0.0f, 8000.0f, 0.93f), std::numeric_limits<double>::infinity());
+    EXPECT_GT(filter.memorySamples(0.0f, 300.0f, 0.2f), filter.memorySamples(0.0f, 1200.0f, 0.2f));
+    EXPECT_GT(filter.memorySamples(0.0f, 1200.0f, 0.6f), filter.memorySamples(0.0f, 1200.0f, 0.2f));
+    // The modulation counts in units of six octaves, as in the filter's own cutoff.
+    const double octaveDown = filter.memorySamples(0.0f, 600.0f, 0.2f);
+    EXPECT_NEAR(filter.memorySamples(-1.0f / 6.0f, 1200.0f, 0.2f), octaveDown, 1.0e-5 * octaveDown);
 }

@@ -263,6 +263,8 @@ struct DrivingCase
     std::function<void(TalvoAudioProcessor&, int block)> beforeBlock;
     // The editor's actions that the rendering thread does for it, outside the counting.
     std::function<void(TalvoAudioProcessor&, int block)> editorAction;
+    // Whether the case plays the notes, all-sound-off and controllers every case shares.
+    bool playsAlong = true;
 };
 
 struct Counts
@@ -272,6 +274,7 @@ struct Counts
     int otherLocks = 0;
     int systemCalls = 0;
     int changes = 0;
+    std::int64_t skippedSilentFrames = 0; // host samples whose silent voice the engine skipped
 };
 
 // The mutexes the framework locks to tell the listeners of each parameter of a change,
@@ -330,7 +333,8 @@ Counts drive(const DrivingCase& c)
     {
         if (c.addMidi)
             c.addMidi(block, midi[(size_t)block]);
-        addPlaying(block, midi[(size_t)block]);
+        if (c.playsAlong)
+            addPlaying(block, midi[(size_t)block]);
     }
     std::vector<juce::AudioBuffer<float>> buffers;
     for (int n : blockSizes)
@@ -375,6 +379,7 @@ Counts drive(const DrivingCase& c)
     counts.allocations = allocations.load();
     counts.systemCalls = systemCalls.load();
     counts.changes = counter.changes.load();
+    counts.skippedSilentFrames = processor->engine.getSkippedSilentFrames();
     const int recorded = std::min(lockCount.load(), maxRecordedLocks);
     EXPECT_EQ(recorded, lockCount.load()) << "more locks than the record holds";
     for (int i = 0; i < recorded; ++i)
@@ -425,6 +430,13 @@ TEST(RealtimeSafety, ProcessBlockNeitherAllocatesNorLocksNorCallsTheSystemHoweve
               midi.addEvent(juce::MidiMessage::controllerEvent(1, 11, block % 128), 0);
           },
           {}, {} },
+        { "notes after seconds of silence, in the middle of a block, which the engine catches up with", false,
+          [](TalvoAudioProcessor& p) { setReal(p, "seq_run", 0.0f); },
+          [](int block, juce::MidiBuffer& midi) {
+              if (block == 0 || block == 404 || block == 599)
+                  midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), block == 0 ? 0 : 300);
+          },
+          {}, {}, false },
         { "learn armed from the editor and completed by the next controller, morph among the learned", true,
           captureBothSnapshots,
           [](int block, juce::MidiBuffer& midi) {
@@ -453,6 +465,12 @@ TEST(RealtimeSafety, ProcessBlockNeitherAllocatesNorLocksNorCallsTheSystemHoweve
             EXPECT_GE(counts.changes, blocksPerCase - 1);
         else
             EXPECT_EQ(counts.changes, 0);
+        // The silences between the notes (about four seconds of the case's) are skipped, so the
+        // notes after them catch up.
+        if (!c.playsAlong)
+        {
+            EXPECT_GT(counts.skippedSilentFrames, 3 * 48000);
+        }
     }
 }
 
