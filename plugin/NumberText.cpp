@@ -2,76 +2,48 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 namespace talvo
 {
 namespace
 {
 
-// The framework's shortening of its number text: trailing zeros of the decimals go, but one
-// decimal stays ("2.50" gives "2.5", "2.00" gives "2.0"); in scientific form the decimals'
-// zeros, then the exponent's '+' and leading zeros go, and a zero exponent goes whole
-// ("1.500e+06" gives "1.5e6", "1.000e+00" gives "1.0"). Written after the framework's own
-// routine, position for position, so that every text it shortens comes out the same.
+// Shortens a number text as the framework does: the decimals lose their trailing zeros but keep
+// at least one digit ("2.50" gives "2.5", "2.00" gives "2.0"); an exponent loses its '+' and its
+// leading zeros, and goes whole when it is zero ("1.500e+06" gives "1.5e6", "2.5e-07" gives
+// "2.5e-7", "1.000e+00" gives "1.0"). Text without a decimal point ("inf", "nan") stays.
 juce::String shortened(const char* start, const char* end)
 {
-    auto trimStart = end;
-    auto trimEnd = trimStart;
-    auto exponentTrimStart = end;
-    auto exponentTrimEnd = exponentTrimStart;
-    char currentChar = 0;
+    const std::string_view text(start, static_cast<std::size_t>(end - start));
+    const auto point = text.find('.');
+    if (point == std::string_view::npos)
+        return juce::String(start, text.size());
 
-    for (auto c = end - 1; c > start; --c)
+    const auto e = text.find_first_of("eE", point);
+    auto mantissa = text.substr(0, e);
+    while (mantissa.size() > point + 2 && mantissa.back() == '0')
+        mantissa.remove_suffix(1);
+
+    std::string result(mantissa);
+    if (e != std::string_view::npos)
     {
-        currentChar = *c;
-
-        if (currentChar == '0' && c + 1 == trimStart)
+        auto exponent = text.substr(e + 1);
+        const bool negative = !exponent.empty() && exponent.front() == '-';
+        if (!exponent.empty() && (exponent.front() == '-' || exponent.front() == '+'))
+            exponent.remove_prefix(1);
+        while (!exponent.empty() && exponent.front() == '0')
+            exponent.remove_prefix(1);
+        if (!exponent.empty())
         {
-            --trimStart;
-        }
-        else if (currentChar == '.')
-        {
-            if (trimStart == c + 1 && trimStart != end && *trimStart == '0')
-                ++trimStart;
-            break;
-        }
-        else if (currentChar == 'e' || currentChar == 'E')
-        {
-            auto next = c + 1;
-            if (next != end)
-            {
-                if (*next == '-')
-                    ++next;
-                exponentTrimStart = next;
-                if (next != end && *next == '+')
-                    ++next;
-                exponentTrimEnd = next;
-            }
-
-            while (next != end && *next++ == '0')
-                exponentTrimEnd = next;
-
-            if (exponentTrimEnd == end)
-                exponentTrimStart = c;
-
-            trimStart = c;
-            trimEnd = trimStart;
+            result += text[e];
+            if (negative)
+                result += '-';
+            result += exponent;
         }
     }
-
-    const auto text = [](const char* from, const char* to) { return juce::String(from, (size_t)(to - from)); };
-
-    if ((trimStart != trimEnd && currentChar == '.') || exponentTrimStart != exponentTrimEnd)
-    {
-        if (trimStart == trimEnd)
-            return text(start, exponentTrimStart) + text(exponentTrimEnd, end);
-        if (exponentTrimStart == exponentTrimEnd)
-            return text(start, trimStart) + text(trimEnd, end);
-        if (trimEnd == exponentTrimStart)
-            return text(start, trimStart) + text(exponentTrimEnd, end);
-        return text(start, trimStart) + text(trimEnd, exponentTrimStart) + text(exponentTrimEnd, end);
-    }
-    return text(start, end);
+    return juce::String(result.data(), result.size());
 }
 
 // Decimals that give a number of at least 1e-5 and below 1e6 its 16 significant digits.
