@@ -13,11 +13,14 @@
 #
 #   bench/compare.sh [commit (default main)] [rounds (default 3)] [filter regex (default ^render)]
 #   bench/compare.sh 0be8a6a 3 ^editor     # the repaint before the editor cached its background
+# The builds use TALVO_BUILD_JOBS parallel jobs (default: every core), e.g. on a shared machine:
+#   TALVO_BUILD_JOBS=4 bench/compare.sh fddb438 5
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 commit="${1:-main}"
 rounds="${2:-3}"
 filter="${3:-^render}"
+jobs="${TALVO_BUILD_JOBS:-$(nproc)}"
 
 sha="$(git -C "$root" rev-parse --verify "$commit^{commit}")"
 before_src="$root/build/compare/$sha"
@@ -33,7 +36,7 @@ cp "$root/cmake/Bench.cmake" "$before_src/cmake/Bench.cmake"
 build() # source folder, build folder
 {
     cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVO_BUILD_BENCH=ON > /dev/null
-    cmake --build "$2" --target talvo_bench --parallel "$(nproc)" > /dev/null
+    cmake --build "$2" --target talvo_bench --parallel "$jobs" > /dev/null
 }
 echo "building $commit and the current tree ..." >&2
 build "$before_src" "$before_src/build"

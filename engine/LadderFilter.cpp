@@ -27,12 +27,14 @@ void LadderFilter::reset()
 
 float LadderFilter::processRinging(float input, float G) { return processWithGain<LibraryMath>(input, G); }
 
-double LadderFilter::memorySamples(float heldModulation, float heldCutoff, float heldResonance) const
+double LadderFilter::memorySamples(float heldModulation, float heldCutoff, float heldResonance, float heldDrive,
+                                   SteadyInput steady) const
 {
-    // The filter's slowest mode, from its loop linearised at rest (tanh' = 1, where the
-    // feedback is strongest). Each stage is G (1 + z^-1) / (1 - a z^-1) with a = (1 - g) / (1 + g),
-    // and the loop closes where H^4 = -1 / k: H = c, c = k^(-1/4) e^(i pi (2m + 1) / 4), that is
-    // at z = (G + c a) / (c - G). Its radius r sets the time constant -1 / ln r.
+    // The filter's slowest mode, from its loop linearised (tanh' = 1 at rest, where the
+    // feedback is strongest, scaled down below). Each stage is G (1 + z^-1) / (1 - a z^-1) with
+    // a = (1 - g) / (1 + g), and the loop of feedback f closes where H^4 = -1 / f: H = c,
+    // c = f^(-1/4) e^(i pi (2m + 1) / 4), that is at z = (G + c a) / (c - G). Its radius r sets the
+    // time constant -1 / ln r.
     const double fc = std::clamp(std::exp2(6.0 * static_cast<double>(heldModulation)) * heldCutoff, 10.0,
                                  static_cast<double>(maxCutoff));
     const double g = std::tan(3.141592653589793 * fc / sampleRate);
@@ -40,29 +42,64 @@ double LadderFilter::memorySamples(float heldModulation, float heldCutoff, float
     const double k = std::pow(std::clamp(static_cast<double>(heldResonance), 0.0, 1.0), 1.2) * 4.4171;
     if (k >= selfOscillationFeedback)
         return std::numeric_limits<double>::infinity();
-    double radius = std::abs(a);
-    if (k > 0.0)
+    const auto timeConstant = [G, a](double feedback)
     {
-        const double magnitude = std::pow(k, -0.25);
-        for (const double angle : { 0.25 * 3.141592653589793, 0.75 * 3.141592653589793 })
+        double radius = std::abs(a);
+        if (feedback > 0.0)
         {
-            // The other two poles are these ones' conjugates.
-            const std::complex<double> c = std::polar(magnitude, angle);
-            radius = std::max(radius, std::abs((G + c * a) / (c - G)));
+            const double magnitude = std::pow(feedback, -0.25);
+            for (const double angle : { 0.25 * 3.141592653589793, 0.75 * 3.141592653589793 })
+            {
+                // The other two poles are these ones' conjugates.
+                const std::complex<double> c = std::polar(magnitude, angle);
+                radius = std::max(radius, std::abs((G + c * a) / (c - G)));
+            }
         }
-    }
-    if (!(radius < 1.0))
-        return std::numeric_limits<double>::infinity();
+        return radius < 1.0 ? -1.0 / std::log(radius) : std::numeric_limits<double>::infinity();
+    };
 
     // A restarted filter's distance from the running one shrinks by r per sample down to the
     // last bits of the state, where rounding keeps it alive until the two happen to round
-    // alike, which takes a while longer where the signal moves slowly. Restarted thousands of
-    // times in the silence of running voices, the factory presets met the running filter
-    // within 52 time constants, and within 9 ms where the time constant is short; the window
-    // takes both with a margin of about two. (Some inputs, a square wave that holds the stages on a
-    // few values, can keep the last bit apart far longer: the distance left is then a
+    // alike, which takes a while longer where the signal moves slowly. Restarted 30000 times
+    // each at random points of the silence of running voices (at 44.1, 48 and 96 kHz), the
+    // factory presets met the running filter within 75 time constants (the default patch at
+    // 48 kHz, the slowest for its time constant), and within 11 ms where the time constant is
+    // short; the window takes 96 and 20 ms. (Some inputs, a square wave that holds the stages
+    // on a few values, can keep the last bit apart far longer: the distance left is then a
     // rounding, within -130 dBFS at the output.)
     static constexpr double timeConstants = 96.0;
     const double shortest = 0.02 * sampleRate;
-    return std::max(shortest, timeConstants * (-1.0 / std::log(radius)));
+    const double linear = std::max(shortest, timeConstants * timeConstant(k));
+
+    // A steady oscillator that drives the feedback deep into its tanh makes the filter forget
+    // faster: beyond |k y| = 1.5 the loop's gain k tanh'(k y) is below a fifth of k, and the
+    // stages forget at their own, much faster, rate. The window then counts the feedback only
+    // for the share of the time that the loop spends within |k y| < 1.5, at most 1.5 / (k Y) for
+    // the ramps of a triangle or a saw of peak Y at the output (less for a sine), as a
+    // proportionally weaker feedback; and it spans two of the oscillator's cycles at least, so
+    // that it always holds the slow passages through zero of a low one. The oscillator's
+    // fundamental below half the cutoff reaches the output through the four stages by
+    // 1 / (1 + (f / fc)^2)^2 at least, and the feedback takes at most 1 off it: y + tanh(k y) = u
+    // at its peak. (Measured as above, the factory presets that it shortens kept a margin of
+    // 1.44 over the longest of their restarts; 190 random patches driven mostly by one
+    // oscillator that is not a square, restarted 1000 times each, one of 1.23.)
+    static constexpr double linearZone = 1.5;
+    const double f = static_cast<double>(steady.frequency);
+    if (!(steady.peak > 0.0f && f > 0.0 && f < 0.5 * fc && k > 0.0))
+        return linear;
+    const double driveGain = std::pow(10.0, std::clamp(static_cast<double>(heldDrive), 0.0, 1.0) * 24.0 / 20.0);
+    const double passed = 1.0 + (f / fc) * (f / fc);
+    const double u = driveGain * static_cast<double>(steady.peak) / (passed * passed);
+    double lo = std::max(0.0, u - 1.0), hi = u; // y + tanh(k y) = u, by bisection
+    for (int i = 0; i < 60; ++i)
+    {
+        const double y = 0.5 * (lo + hi);
+        (y + std::tanh(k * y) > u ? hi : lo) = y;
+    }
+    const double loop = k * lo;
+    if (!(loop > linearZone))
+        return linear;
+    const double saturated = std::max({ shortest, timeConstants * timeConstant(k * linearZone / loop),
+                                        2.0 * sampleRate / f });
+    return std::min(linear, saturated);
 }

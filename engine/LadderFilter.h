@@ -54,12 +54,23 @@ struct LadderFilter
     template <class Math, std::size_t count>
     void stageGains(const float (&cutoffModulations)[count], const float (&cutoffs)[count], float (&gains)[count]);
 
+    // The part of the filter's input that repeats with one oscillator's cycle whatever the
+    // phases of the sources that run free beside it: the smallest peak it reaches (in input
+    // units, before the drive) and its fundamental in Hz. A peak of 0 ({}): no such part.
+    struct SteadyInput
+    {
+        float peak;
+        float frequency;
+    };
+
     // How many samples a filter started from silence takes to forget that start: driven with
     // the same input as one that ran all along, at a held cutoff (heldCutoff in Hz, modulated
-    // by heldModulation as in stageGain) and resonance, its state then equals the other's bit
-    // for bit (measured; see the .cpp). Infinity where the filter can ring on by itself
+    // by heldModulation as in stageGain), resonance and drive, its state then equals the
+    // other's bit for bit (measured; see the .cpp). A steady input that drives the feedback
+    // into its saturation shortens it. Infinity where the filter can ring on by itself
     // (self-oscillation), which never forgets.
-    double memorySamples(float heldModulation, float heldCutoff, float heldResonance) const;
+    double memorySamples(float heldModulation, float heldCutoff, float heldResonance, float heldDrive = 0.0f,
+                         SteadyInput steady = {}) const;
 
     double sampleRate = 48000.0; // Hz, the running rate; set through prepare only
     float cutoff = 1200.0f;      // Hz before modulation; the result is held within 10 Hz .. 0.45 x rate

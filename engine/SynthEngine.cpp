@@ -196,6 +196,7 @@ void SynthEngine::reset()
     silence.active = false;
     lastFrameSilent = false;
     staleVco1Out = staleVco2Out = false;
+    silentSettingsMayMove = true;
 }
 
 void SynthEngine::process(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead)
@@ -262,12 +263,12 @@ void SynthEngine::pullParameters()
     target(vco1FreqSmoother, values.vco1Freq);
     target(vco1EgAmtSmoother, values.vco1EgAmt);
     vco1.waveform = waveFromIndex(truncated(load(values.vco1Wave, static_cast<float>(vco1.waveform))));
-    vco1SeqEnabled = isOn(load(values.vco1SeqEn, vco1SeqEnabled ? 1.0f : 0.0f));
+    pitchParts.seq1 = isOn(load(values.vco1SeqEn, pitchParts.seq1 ? 1.0f : 0.0f));
     vco1.subShape = isOn(load(values.subShape, vco1.subShape != 0 ? 1.0f : 0.0f)) ? 1 : 0;
     target(vco2FreqSmoother, values.vco2Freq);
     target(vco2EgAmtSmoother, values.vco2EgAmt);
     vco2.waveform = waveFromIndex(truncated(load(values.vco2Wave, static_cast<float>(vco2.waveform))));
-    vco2SeqEnabled = isOn(load(values.vco2SeqEn, vco2SeqEnabled ? 1.0f : 0.0f));
+    pitchParts.seq2 = isOn(load(values.vco2SeqEn, pitchParts.seq2 ? 1.0f : 0.0f));
     target(fmAmountSmoother, values.fmAmt);
     target(mixVco1Smoother, values.mixVco1);
     target(mixVco2Smoother, values.mixVco2);
@@ -321,6 +322,7 @@ void SynthEngine::pullParameters()
         modMatrix.setSlot(static_cast<int>(i), truncated(load(values.modSrc[i], 0.0f)),
                           truncated(load(values.modDst[i], 0.0f)), load(values.modAmt[i], 0.0f));
     endSilentStretchForModulation();
+    silentSettingsMayMove = true;
 }
 
 void SynthEngine::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, double bpm,
@@ -361,32 +363,30 @@ void SynthEngine::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
             }
         }
 
-        ModSources sources;
-        sources.vcfEnvelope = vcfEnvelope.level;
-        sources.vcaEnvelope = vcaEnvelope.level;
-        sources.vco1 = lastVco1Out;
-        sources.vco2 = lastVco2Out;
-        sources.noise = noiseSample;
-        sources.seqPitch = sequencer.currentPitch / 24.0f;
-        sources.seqVelocity = sequencer.currentVelocity;
-        sources.trigger = triggerPulse;
-        sources.midiVelocity = midiVelocityMod;
-        sources.seqPan = sequencer.currentPan;
-        modMatrix.compute(sources, modOutputs);
+        modSources.vcfEnvelope = vcfEnvelope.level;
+        modSources.vcaEnvelope = vcaEnvelope.level;
+        modSources.vco1 = lastVco1Out;
+        modSources.vco2 = lastVco2Out;
+        modSources.noise = noiseSample;
+        modSources.seqPitch = sequencer.currentPitch / 24.0f;
+        modSources.seqVelocity = sequencer.currentVelocity;
+        modSources.trigger = triggerPulse;
+        modSources.midiVelocity = midiVelocityMod;
+        modSources.seqPan = sequencer.currentPan;
+        modMatrix.compute(modSources, modOutputs);
         triggerPulse = 0.0f;
 
         vcfEnvelope.setDecay(vcfDecayFactor(modulation(ModMatrix::destinationVcfEgDecay)) * vcfDecaySeconds);
         vcaEnvelope.setDecay(vcaDecayFactor(modulation(ModMatrix::destinationVcaEgDecay)) * vcaDecaySeconds);
         panModulationTrack[static_cast<size_t>(g)] = modulation(ModMatrix::destinationPan);
 
-        const float seqPitch = sequencer.currentPitch + modulation(ModMatrix::destinationSeqPitchOffset);
         const float envelope = vcfEnvelope.level;
-        const float pitch1 = vco1EgAmtSmoother.getNextValue() * envelope * 48.0f + (vco1SeqEnabled ? seqPitch : 0.0f)
-                             + modulation(ModMatrix::destinationVco1Freq);
-        const float pitch2 = vco2EgAmtSmoother.getNextValue() * envelope * 48.0f + (vco2SeqEnabled ? seqPitch : 0.0f)
-                             + modulation(ModMatrix::destinationVco2Freq);
+        pitchParts.envelope1 = vco1EgAmtSmoother.getNextValue() * envelope * 48.0f;
+        pitchParts.envelope2 = vco2EgAmtSmoother.getNextValue() * envelope * 48.0f;
+        pitchParts.step = sequencer.currentPitch;
+        const Pitches pitches = voicePitches(pitchParts, modOutputs);
 
-        renderVoiceFrame<oversamplingFactor>(pitch1, pitch2, voice + oversamplingFactor * g);
+        renderVoiceFrame<oversamplingFactor>(pitches.pitch1, pitches.pitch2, voice + oversamplingFactor * g);
     }
 
     finishPendingFrame();
@@ -465,6 +465,7 @@ void SynthEngine::handleAllNotesOff()
 
 void SynthEngine::trigger(bool fromMidi, std::int64_t sampleTime)
 {
+    silentSettingsMayMove = true;
     rateMultiplier = std::clamp(std::exp2(modulation(ModMatrix::destinationSeqRate)), 0.05f, 20.0f);
 
     const float v = (fromMidi ? lastMidiVelocity : 1.0f) * sequencer.currentVelocity;
@@ -491,20 +492,17 @@ void SynthEngine::updateVoiceSettings()
 {
     vco1.baseFrequency = vco1FreqSmoother.getNextValue();
     vco2.baseFrequency = vco2FreqSmoother.getNextValue();
-    fmDepth = std::clamp(fmAmountSmoother.getNextValue() + modulation(ModMatrix::destinationFmAmount), 0.0f, 1.0f)
-              * 2000.0f;
-
-    mixLevels.vco1 = std::clamp(mixVco1Smoother.getNextValue() + modulation(ModMatrix::destinationVco1Level), 0.0f, 2.0f);
-    mixLevels.vco2 = std::clamp(mixVco2Smoother.getNextValue() + modulation(ModMatrix::destinationVco2Level), 0.0f, 2.0f);
-    mixLevels.noise = std::clamp(mixNoiseSmoother.getNextValue() + modulation(ModMatrix::destinationNoiseLevel), 0.0f, 2.0f);
-    mixLevels.sub = mixSubSmoother.getNextValue();
+    voiceTargets = { fmAmountSmoother.getNextValue(), mixVco1Smoother.getNextValue(), mixVco2Smoother.getNextValue(),
+                     mixNoiseSmoother.getNextValue(),  mixSubSmoother.getNextValue(),  resonanceSmoother.getNextValue() };
+    const ModulatedSettings modulated = modulatedSettings(voiceTargets, modOutputs);
+    fmDepth = modulated.fmDepth;
+    mixLevels = modulated.levels;
+    filter.resonance = modulated.resonance;
+    cutoffModulation = modulated.cutoffModulation;
 
     filterEgAmount = filterEgAmtSmoother.getNextValue();
     filter.cutoff = cutoffSmoother.getNextValue();
-    filter.resonance = std::clamp(resonanceSmoother.getNextValue() + modulation(ModMatrix::destinationVcfResonance),
-                                  0.0f, 1.0f);
     filter.drive = driveSmoother.getNextValue();
-    cutoffModulation = modulation(ModMatrix::destinationVcfCutoff) / 6.0f;
 
     const float depth = velocityDepthSmoother.getNextValue();
     velocityGain = depth * triggerVelocity + 1.0f - depth;

@@ -115,7 +115,6 @@ public:
     float triggerVelocity = 0.8f;
     float lastMidiVelocity = 1.0f;
     float midiVelocityMod = 1.0f;
-    bool vco1SeqEnabled = true, vco2SeqEnabled = true;
     std::int64_t sampleClock = 0;
     std::int64_t lastScheduledStep = -1;
     ScheduledChunk lastScheduledChunk;
@@ -203,6 +202,39 @@ private:
     float filterEgAmount = 0.6f;   // the filter envelope's share of the cutoff modulation
     float cutoffModulation = 0.0f; // the matrix's "VCF Cutoff" offset in units of six octaves
     float velocityGain = 1.0f;     // depth x triggerVelocity + 1 - depth
+
+    // What the modulation of a host sample is added to: the oscillators' pitches besides the
+    // matrix, and the smoothed values of the settings that the matrix moves.
+    struct PitchParts
+    {
+        float envelope1 = 0.0f, envelope2 = 0.0f; // EG amount x the filter envelope's level x 48, per oscillator
+        float step = 0.0f;                        // the sequencer's step pitch in semitones
+        bool seq1 = true, seq2 = true;            // VCO 1, VCO 2 follow the step pitch
+    };
+    struct VoiceTargets
+    {
+        float fmAmount = 0.0f, vco1Level = 0.7f, vco2Level = 0.0f, noiseLevel = 0.0f, subLevel = 0.0f;
+        float resonance = 0.2f;
+    };
+    PitchParts pitchParts;
+    VoiceTargets voiceTargets;
+    ModSources modSources; // the matrix's sources of the current host sample
+
+    // The oscillators' pitches (before the note offset) from their parts and the modulation.
+    struct Pitches
+    {
+        float pitch1, pitch2;
+    };
+    static Pitches voicePitches(const PitchParts& parts, const ModMatrix::Outputs& modulation);
+
+    // The settings that the matrix moves, from their smoothed values and the modulation.
+    struct ModulatedSettings
+    {
+        float fmDepth;
+        MixLevels levels;
+        float resonance, cutoffModulation;
+    };
+    static ModulatedSettings modulatedSettings(const VoiceTargets& targets, const ModMatrix::Outputs& modulation);
 
     // 2^x, recomputed only when x changes (the decay modulation mostly holds between steps).
     struct CachedExp2
@@ -333,21 +365,26 @@ private:
     // While the amplifier is closed (its envelope idle and no "VCA CV" above 0) the voice's
     // samples are exactly 0 whatever the filter holds, yet the filter keeps being driven, and
     // its state when the voice is next heard depends on the oscillators of the last moments.
-    // Such frames are skipped once their settings hold still: the oscillators' phases, the
+    // Such frames are skipped once what sets them holds still: the oscillators' phases, the
     // noise and the envelopes run on (the oscillators' values only where FM or the modulation
-    // read them), the filter and the amplifier do not. When a frame must be heard again, the
-    // filter is caught up by rendering the skipped frames again from the oscillators' saved
-    // states: all of them with the filter as it was left, or, in a long stretch, the last
-    // window of them from a filter started from silence, which by then has forgotten its
-    // start (LadderFilter::memorySamples). The catch-up is bounded by the longest window.
+    // read them), the filter and the amplifier do not. Where the modulation reads the
+    // oscillators or the noise, the settings it moves change from frame to frame while what
+    // they are computed from holds. When a frame must be heard again, the filter is caught up
+    // by rendering the skipped frames again from the oscillators' saved states, with their
+    // modulation computed again from the replayed sources: all of them with the filter as it
+    // was left, or, in a long stretch, the last window of them from a filter started from
+    // silence, which by then has forgotten its start (LadderFilter::memorySamples). The
+    // catch-up is bounded by the longest window.
 
-    // What the voice samples of a silent frame take, other than the units' running state. A
-    // stretch of skipped frames shares one.
+    // What the frames of a stretch are computed from, besides the oscillators' and the noise's
+    // running state and the values the modulation takes from them. A stretch shares one.
     struct SilentSettings
     {
-        float pitch1, pitch2, noteOffset, vco1Frequency, vco2Frequency, fmDepth;
-        MixLevels levels;
-        float cutoff, cutoffModulation, filterEgAmount, resonance, drive;
+        ModSources sources; // the matrix's sources; those of the oscillators and the noise are not kept
+        ModMatrix matrix;
+        PitchParts pitch;
+        VoiceTargets targets;
+        float noteOffset, vco1Frequency, vco2Frequency, cutoff, filterEgAmount, drive;
         int vco1Wave, vco2Wave, subShape;
         bool sync;
         int fmDirection;
@@ -360,6 +397,7 @@ private:
         SilentSettings settings {};
         std::int64_t windowFrames = 0; // frames a filter started from silence takes to forget it
         std::int64_t frames = 0;       // frames skipped so far
+        bool modulationMoves = false;  // the modulation reads the oscillators or the noise
         // The sources before every checkpointInterval-th frame of the stretch, the most recent
         // in a ring: frame j x interval at j % size.
         std::vector<Sources> checkpoints;
@@ -380,6 +418,10 @@ private:
     std::int64_t lastSilentWindowFrames = -1; // its window, or -1 when it may not be skipped
     // The oscillators' last outputs are behind their skipped frames (nothing read them).
     bool staleVco1Out = false, staleVco2Out = false;
+    // What the frames are computed from may have moved other than on every sample: a chunk's
+    // parameters were pulled, or a trigger moved the sequencer, the velocities or the trigger
+    // source. Until then a stretch compares only what can move on every sample.
+    bool silentSettingsMayMove = true;
 
     // Skips the frame of four voice samples at out when it is silent (and then returns true),
     // starting or continuing a stretch; otherwise ends a stretch in progress.
@@ -395,16 +437,19 @@ private:
     // skipped frames left behind.
     void endSilentStretchForModulation();
 
-    // The settings of the current frame as a silent frame takes them, and whether they are
-    // those of s bit for bit.
-    SilentSettings silentSettings(float pitch1, float pitch2, bool sync, int fmDirection) const;
-    bool hasSilentSettings(const SilentSettings& s, float pitch1, float pitch2, bool sync, int fmDirection) const;
+    // The settings of the current frame as a silent frame takes them, whether they are those
+    // of s bit for bit, and whether those that can move on every sample (the per-sample
+    // parameters and the envelope's share of the pitches) are.
+    SilentSettings silentSettings(bool sync, int fmDirection) const;
+    bool hasSilentSettings(const SilentSettings& s, bool sync, int fmDirection) const;
+    bool holdsSampleSettings(const SilentSettings& s, bool sync, int fmDirection) const;
 
     // Frames of catch-up window for settings, or -1 where they must not be skipped.
     std::int64_t silentWindowFrames(const SilentSettings& settings) const;
 
-    // One skipped frame: the sources run on, the voice's four samples are 0.
-    void skipFrame(const SilentSettings& settings, float* out);
+    // One skipped frame at the current pitches and FM depth: the sources run on, the voice's
+    // four samples are 0.
+    void skipFrame(const SilentSettings& settings, float pitch1, float pitch2, float* out);
 
     void handleMidiEvent(const juce::MidiMessageMetadata& event, std::int64_t sampleTime, double position);
     void renderOutputChain(juce::AudioBuffer<float>& buffer, int numSamples);
@@ -439,4 +484,27 @@ inline float SynthEngine::mixSample(Vco& vco1, Vco& vco2, NoiseSource& noise, fl
 
     const float sub = subHeard ? settings.levels.sub * vco1.subOutput : 0.0f;
     return sub + o1 * settings.levels.vco1 + o2 * settings.levels.vco2 + s * settings.levels.noise;
+}
+
+inline SynthEngine::Pitches SynthEngine::voicePitches(const PitchParts& parts, const ModMatrix::Outputs& modulation)
+{
+    const auto at = [&modulation](ModMatrix::Destination d) { return modulation[static_cast<size_t>(d - 1)]; };
+    const float seqPitch = parts.step + at(ModMatrix::destinationSeqPitchOffset);
+    return { parts.envelope1 + (parts.seq1 ? seqPitch : 0.0f) + at(ModMatrix::destinationVco1Freq),
+             parts.envelope2 + (parts.seq2 ? seqPitch : 0.0f) + at(ModMatrix::destinationVco2Freq) };
+}
+
+inline SynthEngine::ModulatedSettings SynthEngine::modulatedSettings(const VoiceTargets& targets,
+                                                                     const ModMatrix::Outputs& modulation)
+{
+    const auto at = [&modulation](ModMatrix::Destination d) { return modulation[static_cast<size_t>(d - 1)]; };
+    ModulatedSettings settings;
+    settings.fmDepth = std::clamp(targets.fmAmount + at(ModMatrix::destinationFmAmount), 0.0f, 1.0f) * 2000.0f;
+    settings.levels.vco1 = std::clamp(targets.vco1Level + at(ModMatrix::destinationVco1Level), 0.0f, 2.0f);
+    settings.levels.vco2 = std::clamp(targets.vco2Level + at(ModMatrix::destinationVco2Level), 0.0f, 2.0f);
+    settings.levels.noise = std::clamp(targets.noiseLevel + at(ModMatrix::destinationNoiseLevel), 0.0f, 2.0f);
+    settings.levels.sub = targets.subLevel;
+    settings.resonance = std::clamp(targets.resonance + at(ModMatrix::destinationVcfResonance), 0.0f, 1.0f);
+    settings.cutoffModulation = at(ModMatrix::destinationVcfCutoff) / 6.0f;
+    return settings;
 }

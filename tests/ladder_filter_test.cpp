@@ -428,6 +428,34 @@ TEST_P(LadderAtEngineRate, StageGainsOfAFrameAreThoseOfSingleCalls)
     }
 }
 
+// Restarts a copy of a filter running on input from silence every `step` samples and counts
+// the restarts whose output still differs from the running filter's in any bit `window`
+// samples later (checked over 1000 samples).
+std::size_t restartsThatDifferAfter(const LadderFilter& prepared, const std::vector<float>& input, std::size_t window,
+                                    std::size_t step)
+{
+    std::size_t failing = 0;
+    LadderFilter running = prepared;
+    for (std::size_t i = 0; i + window + 1000 < input.size(); ++i)
+    {
+        if (i >= 977 && (i - 977) % step == 0)
+        {
+            LadderFilter from = running, restarted = running;
+            restarted.reset();
+            std::size_t differing = 0;
+            for (std::size_t j = i; j < i + window + 1000; ++j)
+            {
+                const float a = from.process(input[j], 0.0f), b = restarted.process(input[j], 0.0f);
+                if (j >= i + window && std::memcmp(&a, &b, sizeof a) != 0)
+                    ++differing;
+            }
+            failing += differing > 0 ? 1 : 0;
+        }
+        running.process(input[i], 0.0f);
+    }
+    return failing;
+}
+
 // A filter started from silence in the middle of a signal, fed the same signal as one that ran
 // all along, gives the same output bit for bit once its memory has passed; one that can
 // oscillate by itself never forgets, and the memory grows as the cutoff falls and the
@@ -463,26 +491,11 @@ TEST_P(LadderAtEngineRate, AFilterStartedFromSilenceMeetsTheRunningOneWithinItsM
 
     for (const auto& setting : settings)
     {
-        LadderFilter running = preparedFilter(rate(), setting.cutoff, setting.resonance, setting.drive);
+        const LadderFilter running = preparedFilter(rate(), setting.cutoff, setting.resonance, setting.drive);
         const double memory = running.memorySamples(0.0f, setting.cutoff, setting.resonance);
         ASSERT_LT(memory, 0.2 * rate()) << setting.cutoff;
-        const auto window = static_cast<std::size_t>(std::ceil(memory));
-        for (std::size_t start = 977; start + window + 1000 < length; start += 3011)
-        {
-            LadderFilter from = preparedFilter(rate(), setting.cutoff, setting.resonance, setting.drive);
-            for (std::size_t i = 0; i < start; ++i)
-                from.process(input[i], 0.0f);
-            LadderFilter restarted = from;
-            restarted.reset();
-            std::size_t differing = 0;
-            for (std::size_t i = start; i < start + window + 1000; ++i)
-            {
-                const float a = from.process(input[i], 0.0f), b = restarted.process(input[i], 0.0f);
-                if (i >= start + window && std::memcmp(&a, &b, sizeof a) != 0)
-                    ++differing;
-            }
-            EXPECT_EQ(differing, 0u) << "cutoff " << setting.cutoff << ", restarted at sample " << start;
-        }
+        EXPECT_EQ(restartsThatDifferAfter(running, input, static_cast<std::size_t>(std::ceil(memory)), 3011), 0u)
+            << "cutoff " << setting.cutoff;
     }
 
     const LadderFilter filter = preparedFilter(rate(), 1200.0f, 0.2f, 0.25f);
@@ -493,4 +506,53 @@ TEST_P(LadderAtEngineRate, AFilterStartedFromSilenceMeetsTheRunningOneWithinItsM
     // The modulation counts in units of six octaves, as in the filter's own cutoff.
     const double octaveDown = filter.memorySamples(0.0f, 600.0f, 0.2f);
     EXPECT_NEAR(filter.memorySamples(-1.0f / 6.0f, 1200.0f, 0.2f), octaveDown, 1.0e-5 * octaveDown);
+}
+
+// An oscillator that drives the feedback into its saturation most of the time makes the filter
+// forget its start faster than its resonance alone would let it: the memory counted for such a
+// steady input is shorter, and the restarted filter still meets the running one within it. A
+// quiet oscillator, one above half the cutoff, or one that another source may cancel, earns
+// nothing.
+TEST_P(LadderAtEngineRate, AFilterDrivenIntoItsSaturationByOneOscillatorForgetsWithinItsShorterMemory)
+{
+    struct Setting
+    {
+        float cutoff, resonance, drive;
+        int waveform;
+        float frequency, level, subLevel; // VCO and its sub oscillator (a sine an octave down)
+    };
+    const Setting settings[] = {
+        { 700.0f, 0.85f, 0.45f, 1, 110.0f, 1.0f, 0.3f },  // a resonant saw bass
+        { 900.0f, 0.25f, 0.65f, 0, 55.0f, 1.0f, 0.25f },  // a low triangle, strongly driven
+        { 2400.0f, 0.75f, 0.3f, 0, 330.0f, 0.9f, 0.2f },  // a resonant triangle
+        { 1400.0f, 0.4f, 0.35f, 0, 150.0f, 1.0f, 0.3f },  // a triangle, moderately driven
+    };
+    for (const auto& setting : settings)
+    {
+        std::vector<float> input(samples(0.5));
+        Vco vco;
+        vco.prepare(rate());
+        vco.waveform = setting.waveform;
+        vco.baseFrequency = setting.frequency;
+        for (auto& x : input)
+        {
+            bool wrapped = false;
+            float fraction = 0.0f;
+            const float o = vco.process(0.0f, 0.0f, false, false, 0.0f, wrapped, fraction);
+            x = setting.subLevel * vco.subOutput + o * setting.level;
+        }
+
+        const LadderFilter running = preparedFilter(rate(), setting.cutoff, setting.resonance, setting.drive);
+        const LadderFilter::SteadyInput steady { std::max(setting.level, setting.subLevel), setting.frequency };
+        const double linear = running.memorySamples(0.0f, setting.cutoff, setting.resonance, setting.drive);
+        const double memory = running.memorySamples(0.0f, setting.cutoff, setting.resonance, setting.drive, steady);
+        EXPECT_LT(memory, 0.9 * linear) << setting.cutoff;
+        EXPECT_EQ(restartsThatDifferAfter(running, input, static_cast<std::size_t>(std::ceil(memory)), 397), 0u)
+            << "cutoff " << setting.cutoff;
+
+        const LadderFilter::SteadyInput quiet { 0.05f, setting.frequency }, high { 1.0f, 0.6f * setting.cutoff },
+            none { 0.0f, setting.frequency };
+        for (const auto other : { quiet, high, none })
+            EXPECT_EQ(running.memorySamples(0.0f, setting.cutoff, setting.resonance, setting.drive, other), linear);
+    }
 }

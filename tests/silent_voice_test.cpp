@@ -282,6 +282,15 @@ struct PresetCase
     bool noteFirst;
 };
 
+void loadPresetWithEveryStepHeard(TalvoAudioProcessor& processor, int preset)
+{
+    talvo::presets::PresetManager manager(processor.apvts, processor.morphState);
+    manager.loadPreset(preset);
+    // Every step sounds, so every trigger is heard, whichever step it lands on.
+    for (int step = 1; step <= 8; ++step)
+        setReal(processor, ("seq_vel_" + std::to_string(step)).c_str(), 1.0f);
+}
+
 class FactoryPresetAfterSilence : public ::testing::TestWithParam<PresetCase>
 {
 };
@@ -290,13 +299,7 @@ TEST_P(FactoryPresetAfterSilence, SoundsTheSameBitForBitAsRenderingEverySample)
 {
     const auto& p = GetParam();
     Case c;
-    c.patch = [p](TalvoAudioProcessor& processor) {
-        talvo::presets::PresetManager manager(processor.apvts, processor.morphState);
-        manager.loadPreset(p.preset);
-        // Every step sounds, so every trigger is heard, whichever step it lands on.
-        for (int step = 1; step <= 8; ++step)
-            setReal(processor, ("seq_vel_" + std::to_string(step)).c_str(), 1.0f);
-    };
+    c.patch = [p](TalvoAudioProcessor& processor) { loadPresetWithEveryStepHeard(processor, p.preset); };
     c.noteFirst = p.noteFirst;
     c.silenceSeconds = p.silenceSeconds;
     c.trigger = p.trigger;
@@ -335,6 +338,122 @@ INSTANTIATE_TEST_SUITE_P(EveryPreset, FactoryPresetAfterSilence, ::testing::Valu
                                     + std::to_string((int)std::lround(p.silenceSeconds * 1000.0)) + "ms_"
                                     + triggerName(p.trigger) + (p.noteFirst ? "_AfterANote" : "_FromTheStart");
                          });
+
+// ---------------------------------------------------------------------------------------------
+// Which factory presets skip their silence, at each rate, and why the others cannot: a table,
+// so that the skipping can neither fall silent nor spread unnoticed. Each case is also compared
+// bit for bit with the voice rendered whole.
+
+enum class Silence
+{
+    skipped,        // skipped nearly whole
+    selfOscillates, // the filter can ring on by itself, and never forgets its past
+    windowTooLong,  // the window its filter takes to forget exceeds the longest catch-up
+    heard,          // the modulation opens the amplifier during the silence
+};
+
+struct PresetSilence
+{
+    Silence at44100, at48000, at96000;
+};
+
+constexpr Silence S = Silence::skipped, O = Silence::selfOscillates, W = Silence::windowTooLong,
+                  H = Silence::heard;
+
+// With every step at full velocity (as the cases here play them). The windows are those of
+// LadderFilter::memorySamples; at 96 kHz a window of the same length takes twice the
+// oversampled samples, so fewer fit within the longest catch-up.
+const PresetSilence presetSilence[] = {
+    { S, S, W }, // Init: 35 ms
+    { S, S, W }, // Deep Kick: 36 ms, a low triangle driven into the feedback's saturation
+    { W, W, W }, // Metal Snare: 98 ms, noise through a resonant filter
+    { S, S, W }, // Rim Tick: 22 ms
+    { S, S, W }, // Zap Tom: 34 ms
+    { S, S, S }, // Sync Lead: 20 ms
+    { S, S, S }, // FM Bell: 20 ms
+    { O, O, O }, // Self Osc Sine
+    { W, W, W }, // Noise Sweep: 534 ms, noise through a low, resonant filter
+    { W, W, W }, // Sub Rumble: VCO 1 sweeps the cutoff down to 10 Hz
+    { W, W, W }, // Acid Line: 60 ms, a resonant saw, though driven into the saturation
+    { W, W, W }, // Broken Machine: 85 ms; VCO 2 and the noise may cancel VCO 1
+    { S, S, W }, // Techno Thump: 35 ms
+    { S, S, W }, // Rolling Toms: 36 ms, a triangle driven into the saturation
+    { S, S, S }, // Closed Hats: 20 ms
+    { W, W, W }, // Clap Stack: 138 ms, noise through a resonant filter
+    { S, S, W }, // Industrial Clank: 40 ms; VCO 2 moves the FM depth, replayed
+    { S, S, W }, // Dub Blip: 30 ms, a resonant triangle driven into the saturation
+    { H, H, H }, // Machine Hum: VCO 1 opens the amplifier through "VCA CV"
+    { O, O, O }, // Ghost Snare: the velocity raises the resonance to oscillation
+};
+
+struct CoverageCase
+{
+    int preset;
+    double rate;
+    Silence expected;
+};
+
+class FactoryPresetSilence : public ::testing::TestWithParam<CoverageCase>
+{
+};
+
+TEST_P(FactoryPresetSilence, IsSkippedWhereItsFilterForgetsWithinTheLongestCatchUp)
+{
+    const auto& p = GetParam();
+    Case c;
+    c.patch = [p](TalvoAudioProcessor& processor) { loadPresetWithEveryStepHeard(processor, p.preset); };
+    c.silenceSeconds = 1.0;
+    c.trigger = Trigger::midiInBlock;
+    c.rate = p.rate;
+
+    const auto result = compare(c);
+    EXPECT_EQ(result.differing, 0) << "first at sample " << result.firstDifference << ", largest difference "
+                                   << result.largestDbfs() << " dBFS";
+    // Skipped frames of the silence (and of the note's own end, for short sounds).
+    const double share = (double)result.skippedFrames / (c.silenceSeconds * c.rate);
+    RecordProperty("skipped_share", std::to_string(share));
+    if (p.expected == Silence::skipped)
+        EXPECT_GT(share, 0.95);
+    else
+        EXPECT_EQ(result.skippedFrames, 0);
+}
+
+std::vector<CoverageCase> coverageCases()
+{
+    std::vector<CoverageCase> cases;
+    for (int preset = 0; preset < (int)std::size(presetSilence); ++preset)
+    {
+        const auto& row = presetSilence[preset];
+        cases.push_back({ preset, 44100.0, row.at44100 });
+        cases.push_back({ preset, 48000.0, row.at48000 });
+        cases.push_back({ preset, 96000.0, row.at96000 });
+    }
+    return cases;
+}
+
+const char* silenceName(Silence silence)
+{
+    switch (silence)
+    {
+    case Silence::skipped: return "Skipped";
+    case Silence::selfOscillates: return "RenderedAsItSelfOscillates";
+    case Silence::windowTooLong: return "RenderedAsItsWindowIsTooLong";
+    case Silence::heard: return "RenderedAsItIsHeard";
+    }
+    return "";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPresetAndRate, FactoryPresetSilence, ::testing::ValuesIn(coverageCases()),
+                         [](const ::testing::TestParamInfo<CoverageCase>& testCase) {
+                             const auto& p = testCase.param;
+                             return "Preset" + std::to_string(p.preset) + "_"
+                                    + std::to_string((int)std::lround(p.rate)) + "Hz_" + silenceName(p.expected);
+                         });
+
+TEST(SilentVoice, TheSilenceTableCoversEveryFactoryPreset)
+{
+    EXPECT_EQ(std::size(presetSilence), talvo::presets::getFactoryPresets().size());
+}
 
 // ---------------------------------------------------------------------------------------------
 // A seeded sweep of random patches at 44.1, 48 and 96 kHz, with the silence disturbed.
