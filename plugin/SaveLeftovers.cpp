@@ -7,23 +7,18 @@ namespace talvo
 namespace
 {
 
-bool isLowerHexDigit(juce::juce_wchar c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
-
 // The number of lowercase hex digits that end the text after "_temp", 0 when it does not end so.
 // The 'p' of "temp" is no hex digit, so the digits are all that follows it.
 int temporaryNumberDigits(const juce::String& text)
 {
-    int start = text.length();
-    while (start > 0 && isLowerHexDigit(text[start - 1]))
-        --start;
-    return start < text.length() && text.substring(0, start).endsWith("_temp") ? text.length() - start : 0;
+    const auto head = text.trimCharactersAtEnd("0123456789abcdef");
+    return head.length() < text.length() && head.endsWith("_temp") ? text.length() - head.length() : 0;
 }
 
 // The digits of the random number in a temporary copy's name, 0 when the name has not that form.
 int copyNumberDigits(const juce::String& fileName)
 {
-    const int extension = fileName.lastIndexOfChar('.');
-    const auto stem = extension >= 0 ? fileName.substring(0, extension) : fileName;
+    const auto stem = fileName.upToLastOccurrenceOf(".", false, false);
     if (const int digits = temporaryNumberDigits(stem); digits > 0)
         return digits;
 
