@@ -746,6 +746,9 @@ TEST(StepSequencerRender, ALoopAStopAndStartOrAJumpPlaysOnlyTheStepsFromTheNewPo
           { { 96000, 0 }, { 48000, 48000 }, { 48000, 48000 } }, {}, {} },
         { "a loop back into the middle of a step waits for the next one",
           { { 90000, 0 }, { 45000, 45000 }, { 45000, 45000 } }, {}, {} },
+        // Step 8 starts at 48000: a loop is no position error, however close after a step it lands.
+        { "a loop back to 500 samples after a step (under a quarter of a step) waits for the next one",
+          { { 90000, 0 }, { 41500, 48500 } }, {}, {} },
         { "a start in the middle of a step after a stop waits for the next one",
           { { 30000, 0 }, { 20000, 30000, false }, { 30000, 33000 } }, {}, {} },
         { "a start on a step boundary after a stop plays that step at once",
