@@ -30,6 +30,7 @@ namespace
 using brevindor::PresetBar;
 using talvo::test::dispatchPendingMessages;
 using talvo::test::display;
+using talvo::test::FontFile;
 using talvo::test::FontFiles;
 using talvo::test::GlyphRecorder;
 using talvo::test::nameEditor;
@@ -71,12 +72,19 @@ struct UserText : ::testing::Test
             EXPECT_TRUE(editor->presetManager.saveUserPreset(utf8(name))) << name;
     }
 
-    // Every glyph drawn comes from a typeface that holds it, and the characters drawn are the
-    // text's, spaces left out, in order.
+    // Every glyph drawn comes from a typeface that holds it, a font of the system only where
+    // the embedded sans fonts (which hold the same characters in both weights) lack the
+    // character, and the characters drawn are the text's, spaces left out, in order.
     void expectDrawnInFull(const GlyphRecorder& recorder, const juce::String& text)
     {
         for (const auto& glyph : recorder.glyphs)
+        {
             EXPECT_TRUE(fonts.holds(glyph));
+            if (dynamic_cast<const theme::SystemFallbackTypeface*>(glyph.typeface.get()) != nullptr)
+                EXPECT_FALSE(embeddedSans.has(glyph.character))
+                    << "U+" << juce::String::toHexString(static_cast<int>(glyph.character)).toUpperCase()
+                    << " is drawn with " << glyph.typeface->getName() << " though the embedded sans holds it";
+        }
         EXPECT_EQ(recorder.drawnText(), text.removeCharacters(" "));
     }
 
@@ -93,6 +101,7 @@ struct UserText : ::testing::Test
     std::unique_ptr<TalvoEditor> editor = std::make_unique<TalvoEditor>(processor);
     PresetBar& bar = *editor->presetBar;
     FontFiles fonts;
+    const FontFile embeddedSans{TalvoBinaryData::NotoSansJPSubset_ttf, TalvoBinaryData::NotoSansJPSubset_ttfSize};
 };
 
 TEST_F(UserText, TheUserPresetsAreFilesNamedAsTheirNames)
