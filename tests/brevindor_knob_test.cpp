@@ -15,27 +15,13 @@
 #include <limits>
 #include <memory>
 
-namespace juce
-{
-// The framework's dispatch of one message on Linux (its dispatch loop cannot be restarted
-// once stopped, so the tests dispatch message by message).
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 
+using talvo::test::dispatchPendingMessages;
 using talvo::test::mouseEventAt;
 using talvo::test::mouseEventOn;
 using talvo::test::ScopedCommaLocale;
-
-// Runs every message already posted (and those they post in turn).
-void dispatchPendingMessages()
-{
-    while (juce::dispatchNextMessageOnSystemQueue(true))
-    {
-    }
-}
 
 juce::MouseEvent pressOn(juce::Component& component)
 {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/PresetBarChildren.h"
 #include "tests/support/Ui.h"
 #include "ui/kit/BrevindorTheme.h"
 #include "ui/kit/PresetBar.h"
@@ -12,15 +13,19 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace
 {
 
 using brevindor::PresetBar;
+using talvo::test::chevron;
+using talvo::test::display;
 using talvo::test::installEmbeddedTypefaces;
 using talvo::test::mouseEventOn;
+using talvo::test::nameEditor;
+using talvo::test::question;
+using talvo::test::stamp;
 
 // A bank of named presets that records what the bar asks of it. Loads, saves and deletes
 // behave like a real source (they move the current index and call onChange); a successful
@@ -153,39 +158,6 @@ private:
             onChange();
     }
 };
-
-// The bar's children, found by kind and text.
-template <typename Child> Child& findChild(PresetBar& bar, const std::function<bool(Child&)>& matches = {})
-{
-    for (auto* component : bar.getChildren())
-        if (auto* child = dynamic_cast<Child*>(component))
-            if (!matches || matches(*child))
-                return *child;
-    throw std::logic_error("the preset bar has no such child");
-}
-
-PresetBar::LcdDisplay& display(PresetBar& bar)
-{
-    return findChild<PresetBar::LcdDisplay>(bar);
-}
-juce::TextEditor& nameEditor(PresetBar& bar)
-{
-    return findChild<juce::TextEditor>(bar);
-}
-juce::Label& question(PresetBar& bar)
-{
-    return findChild<juce::Label>(bar);
-}
-
-PresetBar::ChevronButton& chevron(PresetBar& bar, const char* text)
-{
-    return findChild<PresetBar::ChevronButton>(bar, [text](auto& button) { return button.getText() == text; });
-}
-
-PresetBar::StampButton& stamp(PresetBar& bar, const char* text)
-{
-    return findChild<PresetBar::StampButton>(bar, [text](auto& button) { return button.getText() == text; });
-}
 
 // The children visible on the bar, by what they show.
 juce::StringArray visibleChildren(PresetBar& bar)

@@ -11,6 +11,7 @@
 
 #include "plugin/PluginProcessor.h"
 #include "tests/support/Glyphs.h"
+#include "tests/support/PresetBarChildren.h"
 #include "tests/support/Ui.h"
 #include "ui/TalvoEditor.h"
 #include "ui/kit/BrevindorTheme.h"
@@ -22,23 +23,19 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
-#include <stdexcept>
-#include <type_traits>
-
-namespace juce
-{
-// The framework's own step of its message loop: dispatches one pending message, or returns
-// false when none is waiting.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
 
 using brevindor::PresetBar;
+using talvo::test::dispatchPendingMessages;
+using talvo::test::display;
 using talvo::test::FontFile;
 using talvo::test::FontFiles;
 using talvo::test::GlyphRecorder;
+using talvo::test::nameEditor;
+using talvo::test::question;
+using talvo::test::stamp;
 using talvo::ui::TalvoEditor;
 
 namespace theme = BrevindorTheme;
@@ -56,14 +53,6 @@ juce::String utf8(const char* text)
     return juce::String::fromUTF8(text);
 }
 
-// Runs the messages posted so far, as the message loop would (a text field's Return arrives so).
-void dispatchPendingMessages()
-{
-    for (int guard = 0; guard < 1000 && juce::dispatchNextMessageOnSystemQueue(true); ++guard)
-    {
-    }
-}
-
 // The component's drawing, every glyph recorded.
 std::unique_ptr<GlyphRecorder> recordPainting(juce::Component& component)
 {
@@ -75,20 +64,6 @@ std::unique_ptr<GlyphRecorder> recordPainting(juce::Component& component)
     return recorder;
 }
 
-// The bar's child of a kind (and with a text, for the buttons).
-template <typename Child> Child& childOf(PresetBar& bar, const char* text = nullptr)
-{
-    for (auto* component : bar.getChildren())
-        if (auto* child = dynamic_cast<Child*>(component))
-        {
-            if constexpr (std::is_same_v<Child, PresetBar::StampButton>)
-                if (child->getText() != text)
-                    continue;
-            return *child;
-        }
-    throw std::logic_error("the preset bar has no such child");
-}
-
 struct UserText : ::testing::Test
 {
     UserText()
@@ -97,12 +72,19 @@ struct UserText : ::testing::Test
             EXPECT_TRUE(editor->presetManager.saveUserPreset(utf8(name))) << name;
     }
 
-    // Every glyph drawn comes from a typeface that holds it, and the characters drawn are the
-    // text's, spaces left out, in order.
+    // Every glyph drawn comes from a typeface that holds it, a font of the system only where
+    // the embedded sans fonts (which hold the same characters in both weights) lack the
+    // character, and the characters drawn are the text's, spaces left out, in order.
     void expectDrawnInFull(const GlyphRecorder& recorder, const juce::String& text)
     {
         for (const auto& glyph : recorder.glyphs)
+        {
             EXPECT_TRUE(fonts.holds(glyph));
+            if (dynamic_cast<const theme::SystemFallbackTypeface*>(glyph.typeface.get()) != nullptr)
+                EXPECT_FALSE(embeddedSans.has(glyph.character))
+                    << "U+" << juce::String::toHexString(static_cast<int>(glyph.character)).toUpperCase()
+                    << " is drawn with " << glyph.typeface->getName() << " though the embedded sans holds it";
+        }
         EXPECT_EQ(recorder.drawnText(), text.removeCharacters(" "));
     }
 
@@ -119,6 +101,7 @@ struct UserText : ::testing::Test
     std::unique_ptr<TalvoEditor> editor = std::make_unique<TalvoEditor>(processor);
     PresetBar& bar = *editor->presetBar;
     FontFiles fonts;
+    const FontFile embeddedSans{TalvoBinaryData::NotoSansJPSubset_ttf, TalvoBinaryData::NotoSansJPSubset_ttfSize};
 };
 
 TEST_F(UserText, TheUserPresetsAreFilesNamedAsTheirNames)
@@ -158,25 +141,25 @@ TEST_F(UserText, ThePresetMenuDrawsEveryNameWithTypefacesHoldingItsGlyphs)
 
 TEST_F(UserText, TheDisplayDrawsEveryNameWithTypefacesHoldingItsGlyphs)
 {
-    auto& display = childOf<PresetBar::LcdDisplay>(bar);
+    auto& lcd = display(bar);
     for (const auto* name : userNames)
     {
         SCOPED_TRACE(name);
         selectPreset(utf8(name));
-        ASSERT_EQ(display.getNameText(), utf8(name));
-        expectDrawnInFull(*recordPainting(display), display.getBadgeText() + utf8(name));
+        ASSERT_EQ(lcd.getNameText(), utf8(name));
+        expectDrawnInFull(*recordPainting(lcd), lcd.getBadgeText() + utf8(name));
     }
 }
 
 TEST_F(UserText, ANameTypedOrPastedIntoTheNameFieldIsDrawnWithTypefacesHoldingItsGlyphsAndSavedAsTyped)
 {
-    auto& field = childOf<juce::TextEditor>(bar);
+    auto& field = nameEditor(bar);
     for (const bool pasted : {false, true})
         for (const auto* name : userNames)
         {
             const auto typed = utf8(name) + (pasted ? " pasted" : " typed");
             SCOPED_TRACE(typed);
-            childOf<PresetBar::StampButton>(bar, "SAVE").onClick();
+            stamp(bar, "SAVE").onClick();
             ASSERT_TRUE(field.isVisible());
 
             if (pasted)
@@ -205,15 +188,15 @@ TEST_F(UserText, ANameTypedOrPastedIntoTheNameFieldIsDrawnWithTypefacesHoldingIt
 
 TEST_F(UserText, TheDeleteQuestionDrawsEveryNameWithTypefacesHoldingItsGlyphs)
 {
-    auto& question = childOf<juce::Label>(bar);
+    auto& deleteQuestion = question(bar);
     for (const auto* name : userNames)
     {
         SCOPED_TRACE(name);
         selectPreset(utf8(name));
-        childOf<PresetBar::StampButton>(bar, "DEL").onClick();
-        ASSERT_TRUE(question.isVisible());
-        expectDrawnInFull(*recordPainting(question), question.getText());
-        childOf<PresetBar::StampButton>(bar, "NO").onClick();
+        stamp(bar, "DEL").onClick();
+        ASSERT_TRUE(deleteQuestion.isVisible());
+        expectDrawnInFull(*recordPainting(deleteQuestion), deleteQuestion.getText());
+        stamp(bar, "NO").onClick();
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // UI helpers shared by the tests: pixel colours compared with a tolerance, a counter of the
 // repaints a component asks for, the embedded typefaces installed as the editor installs them,
-// and mouse events handed straight to a component, as the mouse would deliver them.
+// mouse events handed straight to a component, as the mouse would deliver them, and the
+// messages posted so far run as the message loop would run them.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+
+namespace juce
+{
+// The framework's dispatch of one message on Linux (its dispatch loop cannot be restarted
+// once stopped, so the tests dispatch message by message).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace talvo::test
 {
@@ -93,6 +101,16 @@ inline void click(juce::Component& component)
 {
     component.mouseDown(mouseEventOn(component, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)));
     component.mouseUp(mouseEventOn(component));
+}
+
+// Runs every message already posted and those they post in turn, as the message loop would
+// (a text field's Return, a component's deletion and a modal menu's callback arrive so), up to
+// a bound, so that a message that posts itself again cannot hang a test.
+inline void dispatchPendingMessages()
+{
+    for (int guard = 0; guard < 1000 && juce::dispatchNextMessageOnSystemQueue(true); ++guard)
+    {
+    }
 }
 
 } // namespace talvo::test

@@ -261,11 +261,6 @@ juce::Font monoBoldFont(float height)
     return juce::Font(monoFamily, height, juce::Font::bold);
 }
 
-bool hasGlyph(juce::Typeface& typeface, juce::juce_wchar character)
-{
-    return GlyphTest(typeface)(character);
-}
-
 std::vector<TextRun> textRuns(const juce::Font& font, const juce::String& text)
 {
     const auto typeface = font.getTypefacePtr();

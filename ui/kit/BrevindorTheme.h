@@ -86,12 +86,11 @@ juce::Font monoBoldFont(float height);
 // fallback font has the height, horizontal scale and letter spacing of the font. A text that
 // its own font holds entirely is drawn exactly as the framework draws it.
 
-// Whether a typeface maps the character to a glyph of its own. For the typefaces the theme
-// installed, by the characters their font data maps (by family and style, so every copy of an
-// embedded font answers alike); for the system's fallback faces, likewise; for any other
-// typeface, by asking it once per character whether the character's outline differs from the
-// one it draws for a character it does not map.
-bool hasGlyph(juce::Typeface& typeface, juce::juce_wchar character);
+// A typeface holds a character when it maps it to a glyph of its own. For the typefaces the
+// theme installed, that is read from the characters their font data maps (by family and style,
+// so every copy of an embedded font answers alike); for the system's fallback faces, likewise;
+// any other typeface is asked once per character whether the character's outline differs from
+// the one it draws for a character it does not map.
 
 // A piece of text and the font that draws it.
 struct TextRun
