@@ -181,17 +181,7 @@ protected:
 
     void TearDown() override
     {
-        if (view != nullptr)
-        {
-            view->removed();
-            view->setFrame(nullptr);
-            frame->forgetView(view);
-            view->release();
-        }
-        if (topLevel != 0)
-            XDestroyWindow(display, topLevel);
-        if (display != nullptr)
-            XSync(display, False);
+        closeEditor();
         instance.reset();
         module.reset();
         frame.reset();
@@ -256,6 +246,29 @@ protected:
         ASSERT_TRUE(runUntil([&] { return editorHasDrawn(); }, milliseconds(10000))) << "the editor did not draw";
         runFor(milliseconds(300));
         windowsBefore = openMenus();
+    }
+
+    // The host closes the editor and destroys the view; its own window stays.
+    void closeView()
+    {
+        if (view == nullptr)
+            return;
+        view->removed();
+        view->setFrame(nullptr);
+        frame->forgetView(view);
+        view->release();
+        view = nullptr;
+    }
+
+    // The host closes the editor and then its own window.
+    void closeEditor()
+    {
+        closeView();
+        if (topLevel != 0)
+            XDestroyWindow(display, topLevel);
+        topLevel = focusWindow = socket = client = 0;
+        if (display != nullptr)
+            XSync(display, False);
     }
 
     bool waitUntilViewable(Window window)
@@ -697,6 +710,32 @@ TEST_P(HostedKeyboard, EscapeClosesTheLearnMenuAfterAChoiceMadeWithTheMouse)
             click(emptyBackground);
             runUntil([&] { return openMenus().empty(); }, milliseconds(3000));
         }
+    }
+}
+
+TEST_P(HostedKeyboard, TheHostClosesTheEditorWhileAFieldTakesTheKeys)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> fields = {
+        { "the preset name", [&] { click(saveKey); type("Closed"); } },
+        { "a knob's value", [&] { doubleClick(cutoffKnob); type("700"); } },
+    };
+    for (const auto& [field, open] : fields)
+    {
+        SCOPED_TRACE(field);
+        open();
+        runFor(milliseconds(200));
+
+        // The field ends with the editor, and the keys go to the host's window again.
+        const size_t mark = hostKeys.size();
+        closeView();
+        runFor(milliseconds(300));
+        EXPECT_FALSE(std::filesystem::exists(presetFile("Closed"))) << "closing the editor saved the preset";
+        key(XK_space);
+        EXPECT_TRUE(runUntil([&] { return hostReceived(XK_space, mark); }, milliseconds(3000)))
+            << "space after the editor closed did not reach the host";
+
+        closeEditor();
+        ASSERT_NO_FATAL_FAILURE(openEditor());
     }
 }
 
