@@ -47,6 +47,7 @@ constexpr Point saveKey { 1103, 22 };        // SAVE in the preset bar
 constexpr Point previousKey { 669, 22 };     // "<" in the preset bar
 constexpr Point syncSwitch { 655, 149 };     // the SYNC switch
 constexpr Point setATab { 764, 67 };         // SET A
+constexpr Point waveBox { 260, 137 };        // the VCO1 waveform's choice box
 constexpr Point emptyBackground { 700, 240 }; // the background between sections
 constexpr Point hostStrip { 300, -20 };      // the host's own strip, above the editor
 
@@ -737,6 +738,38 @@ TEST_P(HostedKeyboard, TheHostClosesTheEditorWhileAFieldTakesTheKeys)
         closeEditor();
         ASSERT_NO_FATAL_FAILURE(openEditor());
     }
+}
+
+TEST_P(HostedKeyboard, AChoiceBoxListOpenedAfterAnotherClickTakesTheKeys)
+{
+    const auto wave = parameterTitled("VCO1 Waveform");
+    Vst::ParameterInfo info {};
+    for (int32 i = 0; i < instance->controller->getParameterCount(); ++i)
+        if (instance->controller->getParameterInfo(i, info) == kResultOk && info.id == wave)
+            break;
+    ASSERT_GT(info.stepCount, 1);
+    const double before = valueOf(wave);
+    ASSERT_LT(before, 1.0 - 0.5 / info.stepCount) << "no next waveform";
+
+    // An earlier click, whose focus went back to the host; then the list, which opens after
+    // the press, and Down and Return choose the next waveform.
+    click(emptyBackground);
+    click(waveBox);
+    ASSERT_TRUE(runUntil([&] { return openMenus().size() == 1; }, milliseconds(5000))) << "the list did not open";
+    runFor(milliseconds(300));
+    const size_t mark = hostKeys.size();
+    key(XK_Down);
+    key(XK_Return);
+    EXPECT_TRUE(runUntil([&] { return openMenus().empty(); }, milliseconds(3000))) << "the list stayed open";
+    EXPECT_FALSE(hostReceived(XK_Return, mark)) << "the host got the list's key";
+    const double expected = before + 1.0 / info.stepCount;
+    EXPECT_TRUE(runUntil([&] { return std::abs(valueOf(wave) - expected) < 1e-6; }, milliseconds(3000)))
+        << "the waveform is " << valueOf(wave) << ", " << expected << " expected";
+
+    // The list has closed: the keys go to the host again.
+    key(XK_space);
+    EXPECT_TRUE(runUntil([&] { return hostReceived(XK_space, mark); }, milliseconds(3000)))
+        << "space after the list closed did not reach the host";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, HostedKeyboard, ::testing::Values(false, true),
