@@ -96,26 +96,11 @@ class WindowManager
 {
 public:
     WindowManager(Display* display, const std::string& displayName)
+        : program(arguments, [&] { ::setenv("DISPLAY", displayName.c_str(), 1); })
     {
-        const pid_t parent = ::getpid();
-        process = ::fork();
-        if (process == 0)
-        {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent)
-                ::_exit(127);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-            ::setenv("DISPLAY", displayName.c_str(), 1);
-            const char* arguments[] = { "openbox", "--sm-disable", nullptr };
-            ::execvp("openbox", const_cast<char**>(arguments));
-            ::_exit(127);
-        }
-
         // It runs once it names its check window on the root window.
         const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-        for (int i = 0; i < 200 && !running; ++i)
+        for (int i = 0; i < 200 && program.started() && !running; ++i)
         {
             Atom type = 0;
             int format = 0;
@@ -132,23 +117,11 @@ public:
         }
     }
 
-    ~WindowManager()
-    {
-        if (process > 0)
-        {
-            ::kill(process, SIGTERM);
-            int status = 0;
-            ::waitpid(process, &status, 0);
-        }
-    }
-
-    WindowManager(const WindowManager&) = delete;
-    WindowManager& operator=(const WindowManager&) = delete;
-
     bool running = false;
 
 private:
-    pid_t process = 0;
+    static constexpr const char* arguments[] = { "openbox", "--sm-disable", nullptr };
+    ChildProgram program;
 };
 
 class HostedKeyboard : public ::testing::TestWithParam<bool>
@@ -156,13 +129,10 @@ class HostedKeyboard : public ::testing::TestWithParam<bool>
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(server.displayName().empty()) << "no virtual X display: Xvfb did not start (scripts/install-deps.sh installs it)";
-        ::setenv("DISPLAY", server.displayName().c_str(), 1);
-        display = XOpenDisplay(server.displayName().c_str());
-        ASSERT_NE(display, nullptr);
+        display = server.connectHost();
+        ASSERT_NE(display, nullptr) << "no virtual X display: Xvfb did not start (scripts/install-deps.sh installs it)";
         int eventBase = 0, errorBase = 0, major = 0, minor = 0;
         ASSERT_TRUE(XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) << "the X server has no XTest";
-        internWindowManagerAtoms(display);
         if (GetParam())
         {
             windowManager = std::make_unique<WindowManager>(display, server.displayName());
