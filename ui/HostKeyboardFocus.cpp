@@ -181,7 +181,9 @@ void HostKeyboardFocus::poll()
         if (!holdsFocus())
             take();
     }
-    else if (mayHoldFocus)
+    // While the button is still down the click may yet open a list (a choice box shows its
+    // list after the press): its release decides.
+    else if (mayHoldFocus && !juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
     {
         giveBack();
         mayHoldFocus = false;

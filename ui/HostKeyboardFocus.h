@@ -42,7 +42,8 @@ public:
     void update();
 
     // The editor's poll: a menu that opened later than the press that opened it (a choice
-    // box's list) gets the focus, and a focus nothing wants any more goes back.
+    // box's list) gets the focus, and a focus nothing wants any more goes back once no mouse
+    // button is down.
     void poll();
 
     // Whether the editor has a use for keys now: one of its text fields has the keyboard

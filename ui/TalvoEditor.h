@@ -209,6 +209,11 @@ public:
 
     TalvoAudioProcessor& processorRef;
     presets::PresetManager presetManager;
+    // Where the keys go while a host embeds the editor: to the editor while a text field or a
+    // menu of it is open, back to the host otherwise. It follows the focus changes of the
+    // controls, which a text field still open when the editor closes makes as it goes, so it
+    // outlives them.
+    HostKeyboardFocus hostFocus{*this};
     std::unique_ptr<juce::Drawable> headerIcon;
     TalvoLook look;
     std::unique_ptr<InfoBar> infoBar;
@@ -253,10 +258,6 @@ public:
     juce::Component* hoveredSetTab = nullptr; // the SET tab under the mouse, or null
     juce::String lastLearnId;                 // the parameter armed for MIDI learn, as the poll saw it last
     int learnBlinkTicks = 0;                  // polls since the armed parameter last changed
-
-    // Where the keys go while a host embeds the editor: to the editor while a text field or a
-    // menu of it is open, back to the host otherwise.
-    HostKeyboardFocus hostFocus{*this};
 
     // The static layer drawn once per scale: paint copies it from here while cacheStaticLayer
     // is set, and draws it directly otherwise.

@@ -47,6 +47,7 @@ constexpr Point saveKey { 1103, 22 };        // SAVE in the preset bar
 constexpr Point previousKey { 669, 22 };     // "<" in the preset bar
 constexpr Point syncSwitch { 655, 149 };     // the SYNC switch
 constexpr Point setATab { 764, 67 };         // SET A
+constexpr Point waveBox { 260, 137 };        // the VCO1 waveform's choice box
 constexpr Point emptyBackground { 700, 240 }; // the background between sections
 constexpr Point hostStrip { 300, -20 };      // the host's own strip, above the editor
 
@@ -95,26 +96,11 @@ class WindowManager
 {
 public:
     WindowManager(Display* display, const std::string& displayName)
+        : program(arguments, [&] { ::setenv("DISPLAY", displayName.c_str(), 1); })
     {
-        const pid_t parent = ::getpid();
-        process = ::fork();
-        if (process == 0)
-        {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent)
-                ::_exit(127);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-            ::setenv("DISPLAY", displayName.c_str(), 1);
-            const char* arguments[] = { "openbox", "--sm-disable", nullptr };
-            ::execvp("openbox", const_cast<char**>(arguments));
-            ::_exit(127);
-        }
-
         // It runs once it names its check window on the root window.
         const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-        for (int i = 0; i < 200 && !running; ++i)
+        for (int i = 0; i < 200 && program.started() && !running; ++i)
         {
             Atom type = 0;
             int format = 0;
@@ -131,23 +117,11 @@ public:
         }
     }
 
-    ~WindowManager()
-    {
-        if (process > 0)
-        {
-            ::kill(process, SIGTERM);
-            int status = 0;
-            ::waitpid(process, &status, 0);
-        }
-    }
-
-    WindowManager(const WindowManager&) = delete;
-    WindowManager& operator=(const WindowManager&) = delete;
-
     bool running = false;
 
 private:
-    pid_t process = 0;
+    static constexpr const char* arguments[] = { "openbox", "--sm-disable", nullptr };
+    ChildProgram program;
 };
 
 class HostedKeyboard : public ::testing::TestWithParam<bool>
@@ -155,13 +129,10 @@ class HostedKeyboard : public ::testing::TestWithParam<bool>
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(server.displayName().empty()) << "no virtual X display: Xvfb did not start (scripts/install-deps.sh installs it)";
-        ::setenv("DISPLAY", server.displayName().c_str(), 1);
-        display = XOpenDisplay(server.displayName().c_str());
-        ASSERT_NE(display, nullptr);
+        display = server.connectHost();
+        ASSERT_NE(display, nullptr) << "no virtual X display: Xvfb did not start (scripts/install-deps.sh installs it)";
         int eventBase = 0, errorBase = 0, major = 0, minor = 0;
         ASSERT_TRUE(XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) << "the X server has no XTest";
-        internWindowManagerAtoms(display);
         if (GetParam())
         {
             windowManager = std::make_unique<WindowManager>(display, server.displayName());
@@ -181,17 +152,7 @@ protected:
 
     void TearDown() override
     {
-        if (view != nullptr)
-        {
-            view->removed();
-            view->setFrame(nullptr);
-            frame->forgetView(view);
-            view->release();
-        }
-        if (topLevel != 0)
-            XDestroyWindow(display, topLevel);
-        if (display != nullptr)
-            XSync(display, False);
+        closeEditor();
         instance.reset();
         module.reset();
         frame.reset();
@@ -256,6 +217,29 @@ protected:
         ASSERT_TRUE(runUntil([&] { return editorHasDrawn(); }, milliseconds(10000))) << "the editor did not draw";
         runFor(milliseconds(300));
         windowsBefore = openMenus();
+    }
+
+    // The host closes the editor and destroys the view; its own window stays.
+    void closeView()
+    {
+        if (view == nullptr)
+            return;
+        view->removed();
+        view->setFrame(nullptr);
+        frame->forgetView(view);
+        view->release();
+        view = nullptr;
+    }
+
+    // The host closes the editor and then its own window.
+    void closeEditor()
+    {
+        closeView();
+        if (topLevel != 0)
+            XDestroyWindow(display, topLevel);
+        topLevel = focusWindow = socket = client = 0;
+        if (display != nullptr)
+            XSync(display, False);
     }
 
     bool waitUntilViewable(Window window)
@@ -698,6 +682,64 @@ TEST_P(HostedKeyboard, EscapeClosesTheLearnMenuAfterAChoiceMadeWithTheMouse)
             runUntil([&] { return openMenus().empty(); }, milliseconds(3000));
         }
     }
+}
+
+TEST_P(HostedKeyboard, TheHostClosesTheEditorWhileAFieldTakesTheKeys)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> fields = {
+        { "the preset name", [&] { click(saveKey); type("Closed"); } },
+        { "a knob's value", [&] { doubleClick(cutoffKnob); type("700"); } },
+    };
+    for (const auto& [field, open] : fields)
+    {
+        SCOPED_TRACE(field);
+        open();
+        runFor(milliseconds(200));
+
+        // The field ends with the editor, and the keys go to the host's window again.
+        const size_t mark = hostKeys.size();
+        closeView();
+        runFor(milliseconds(300));
+        EXPECT_FALSE(std::filesystem::exists(presetFile("Closed"))) << "closing the editor saved the preset";
+        key(XK_space);
+        EXPECT_TRUE(runUntil([&] { return hostReceived(XK_space, mark); }, milliseconds(3000)))
+            << "space after the editor closed did not reach the host";
+
+        closeEditor();
+        ASSERT_NO_FATAL_FAILURE(openEditor());
+    }
+}
+
+TEST_P(HostedKeyboard, AChoiceBoxListOpenedAfterAnotherClickTakesTheKeys)
+{
+    const auto wave = parameterTitled("VCO1 Waveform");
+    Vst::ParameterInfo info {};
+    for (int32 i = 0; i < instance->controller->getParameterCount(); ++i)
+        if (instance->controller->getParameterInfo(i, info) == kResultOk && info.id == wave)
+            break;
+    ASSERT_GT(info.stepCount, 1);
+    const double before = valueOf(wave);
+    ASSERT_LT(before, 1.0 - 0.5 / info.stepCount) << "no next waveform";
+
+    // An earlier click, whose focus went back to the host; then the list, which opens after
+    // the press, and Down and Return choose the next waveform.
+    click(emptyBackground);
+    click(waveBox);
+    ASSERT_TRUE(runUntil([&] { return openMenus().size() == 1; }, milliseconds(5000))) << "the list did not open";
+    runFor(milliseconds(300));
+    const size_t mark = hostKeys.size();
+    key(XK_Down);
+    key(XK_Return);
+    EXPECT_TRUE(runUntil([&] { return openMenus().empty(); }, milliseconds(3000))) << "the list stayed open";
+    EXPECT_FALSE(hostReceived(XK_Return, mark)) << "the host got the list's key";
+    const double expected = before + 1.0 / info.stepCount;
+    EXPECT_TRUE(runUntil([&] { return std::abs(valueOf(wave) - expected) < 1e-6; }, milliseconds(3000)))
+        << "the waveform is " << valueOf(wave) << ", " << expected << " expected";
+
+    // The list has closed: the keys go to the host again.
+    key(XK_space);
+    EXPECT_TRUE(runUntil([&] { return hostReceived(XK_space, mark); }, milliseconds(3000)))
+        << "space after the list closed did not reach the host";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, HostedKeyboard, ::testing::Values(false, true),

@@ -83,11 +83,8 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_FALSE(server.displayName().empty()) << "no virtual X display: Xvfb did not start (scripts/install-deps.sh installs it)";
-        ::setenv("DISPLAY", server.displayName().c_str(), 1);
-        display = XOpenDisplay(server.displayName().c_str());
-        ASSERT_NE(display, nullptr);
-        internWindowManagerAtoms(display);
+        display = server.connectHost();
+        ASSERT_NE(display, nullptr) << "no virtual X display: Xvfb did not start (scripts/install-deps.sh installs it)";
         frame = std::make_unique<SharedRunLoopFrame>(display);
 
         module = std::make_unique<Module>(TALVO_VST3_MODULE);

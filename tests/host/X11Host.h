@@ -44,6 +44,52 @@ using namespace Steinberg;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+// A program the test process runs beside it (the X server, a window manager): it ends when
+// its owner goes, and when the test process ends, even abnormally; its output goes nowhere.
+// inChild runs in the child just before the program starts.
+class ChildProgram
+{
+public:
+    template <typename InChild>
+    ChildProgram(const char* const arguments[], InChild inChild)
+    {
+        const pid_t parent = ::getpid();
+        process = ::fork();
+        if (process == 0)
+        {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit(127);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            inChild();
+            ::execvp(arguments[0], const_cast<char**>(arguments));
+            ::_exit(127);
+        }
+        if (process < 0)
+            process = 0;
+    }
+
+    ~ChildProgram()
+    {
+        if (process > 0)
+        {
+            ::kill(process, SIGTERM);
+            int status = 0;
+            ::waitpid(process, &status, 0);
+        }
+    }
+
+    ChildProgram(const ChildProgram&) = delete;
+    ChildProgram& operator=(const ChildProgram&) = delete;
+
+    bool started() const { return process > 0; }
+
+private:
+    pid_t process = 0;
+};
+
 // An X server of its own for the test process.
 class VirtualDisplay
 {
@@ -54,28 +100,13 @@ public:
         if (::pipe(ready) != 0)
             return;
 
-        // The server goes when the test process goes, even when it ends abnormally.
-        const pid_t parent = ::getpid();
         const std::string readyFd = std::to_string(ready[1]);
-        server = ::fork();
-        if (server == 0)
-        {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent)
-                ::_exit(127);
-            ::close(ready[0]);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-            const char* arguments[] = { "Xvfb", "-displayfd", readyFd.c_str(), "-screen", "0", "2560x1600x24",
-                                        "-nolisten", "tcp", "-noreset", nullptr };
-            ::execvp("Xvfb", const_cast<char**>(arguments));
-            ::_exit(127);
-        }
+        const char* arguments[] = { "Xvfb", "-displayfd", readyFd.c_str(), "-screen", "0", "2560x1600x24",
+                                    "-nolisten", "tcp", "-noreset", nullptr };
+        server = std::make_unique<ChildProgram>(arguments, [&] { ::close(ready[0]); });
         ::close(ready[1]);
-        if (server < 0)
+        if (!server->started())
         {
-            server = 0;
             ::close(ready[0]);
             return;
         }
@@ -95,23 +126,18 @@ public:
             name = ":" + number;
     }
 
-    ~VirtualDisplay()
-    {
-        if (server > 0)
-        {
-            ::kill(server, SIGTERM);
-            int status = 0;
-            ::waitpid(server, &status, 0);
-        }
-    }
-
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
     const std::string& displayName() const { return name; }
 
+    // A connection of the host's to the display, which the process's DISPLAY names from now on
+    // (the module connects to it too), with the window manager's atoms made; null when the
+    // server did not start.
+    Display* connectHost() const;
+
 private:
-    pid_t server = 0;
+    std::unique_ptr<ChildProgram> server;
     std::string name;
 };
 
@@ -477,6 +503,17 @@ inline void internWindowManagerAtoms(Display* display)
     for (const char* atom : windowManagerAtoms)
         XInternAtom(display, atom, False);
     XSync(display, False);
+}
+
+inline Display* VirtualDisplay::connectHost() const
+{
+    if (name.empty())
+        return nullptr;
+    ::setenv("DISPLAY", name.c_str(), 1);
+    Display* display = XOpenDisplay(name.c_str());
+    if (display != nullptr)
+        internWindowManagerAtoms(display);
+    return display;
 }
 
 } // namespace talvo::test::x11host

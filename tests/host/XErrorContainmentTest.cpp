@@ -18,7 +18,6 @@
 
 #include <X11/Xproto.h>
 
-#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -124,18 +123,14 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_FALSE(server.displayName().empty())
-            << "no virtual X display: Xvfb did not start (scripts/install-deps.sh installs it)";
-        ::setenv("DISPLAY", server.displayName().c_str(), 1);
-        display = XOpenDisplay(server.displayName().c_str());
+        display = server.connectHost();
+        ASSERT_NE(display, nullptr) << "no virtual X display: Xvfb did not start (scripts/install-deps.sh installs it)";
         destroyer = XOpenDisplay(server.displayName().c_str());
-        ASSERT_NE(display, nullptr);
         ASSERT_NE(destroyer, nullptr);
         hostDisplays[0] = display;
         hostDisplays[1] = destroyer;
         for (auto* seen : {&seenByHost, &seenInTrap, &seenByLaterHandler})
             seen->clear();
-        internWindowManagerAtoms(display);
         // As a GTK host does when it opens its display, before it loads any plug-in.
         handlerBeforeHost = XSetErrorHandler(hostHandler);
 
