@@ -143,11 +143,14 @@ bool SynthEngine::skipSilentFrame(bool ramping, float pitch1, float pitch2, bool
         return false;
     }
 
+    // The previous frame was silent too (as every frame of a stretch is): only what can move
+    // on every sample needs comparing with its settings, unless something else may have moved.
+    const bool same = lastFrameSilent
+                      && (silentSettingsMayMove ? hasSilentSettings(lastSilentSettings, sync, fmDirection)
+                                                : holdsSampleSettings(lastSilentSettings, sync, fmDirection));
+    silentSettingsMayMove = false;
     if (silence.active)
     {
-        const bool same = silentSettingsMayMove ? hasSilentSettings(lastSilentSettings, sync, fmDirection)
-                                                : holdsSampleSettings(lastSilentSettings, sync, fmDirection);
-        silentSettingsMayMove = false;
         if (same)
         {
             skipFrame(lastSilentSettings, pitch1, pitch2, out);
@@ -156,7 +159,7 @@ bool SynthEngine::skipSilentFrame(bool ramping, float pitch1, float pitch2, bool
         endSilentStretch<Math>();
     }
 
-    if (!(lastFrameSilent && hasSilentSettings(lastSilentSettings, sync, fmDirection)))
+    if (!same)
     {
         lastSilentSettings = silentSettings(sync, fmDirection);
         lastSilentWindowFrames = silentWindowFrames(lastSilentSettings);
@@ -170,7 +173,6 @@ bool SynthEngine::skipSilentFrame(bool ramping, float pitch1, float pitch2, bool
     finishPendingFrame();
     silence.active = true;
     silence.frames = 0;
-    silentSettingsMayMove = false;
     silence.modulationMoves = modMatrix.readsSource(ModMatrix::sourceVco1)
                               || modMatrix.readsSource(ModMatrix::sourceVco2)
                               || modMatrix.readsSource(ModMatrix::sourceNoise);

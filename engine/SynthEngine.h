@@ -422,7 +422,8 @@ private:
     bool staleVco1Out = false, staleVco2Out = false;
     // What the frames are computed from may have moved other than on every sample: a chunk's
     // parameters were pulled, or a trigger moved the sequencer, the velocities or the trigger
-    // source. Until then a stretch compares only what can move on every sample.
+    // source. Until then a silent frame compares only what can move on every sample with the
+    // previous one's settings.
     bool silentSettingsMayMove = true;
 
     // Skips the frame of four voice samples at out when it is silent (and then returns true),
