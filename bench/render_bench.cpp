@@ -4,7 +4,9 @@
 //  - renderIdle: the default patch with no note and the transport stopped, what an idle
 //    instance in a host's project costs;
 //  - renderIdleResonant: the same with a resonance of 0.9, whose filter keeps its past longer
-//    than the engine catches up with: an idle instance whose silent voice is rendered.
+//    than the engine catches up with: an idle instance whose silent voice is rendered;
+//  - renderIdleRinging: the same with the resonance at 1, whose filter can ring on by itself
+//    and takes the C library's tanh.
 // Each run renders 60 seconds of audio; the counters give the real-time factor (seconds of
 // audio per second of computing on one core) and the cost of one host sample.
 // bench/compare.sh builds this same program against an earlier commit and runs both.
@@ -39,6 +41,7 @@ enum class Patch
     busy,
     idle,
     idleResonant,
+    idleRinging,
 };
 
 void render(benchmark::State& state, Patch patch)
@@ -52,10 +55,10 @@ void render(benchmark::State& state, Patch patch)
     processor.setPlayConfigDetails(0, 2, sampleRate, blockSize);
     processor.prepareToPlay(sampleRate, blockSize);
     Transport transport;
-    if (patch == Patch::idleResonant)
+    if (patch == Patch::idleResonant || patch == Patch::idleRinging)
     {
         auto* resonance = processor.apvts.getParameter("vcf_reso");
-        resonance->setValueNotifyingHost(resonance->convertTo0to1(0.9f));
+        resonance->setValueNotifyingHost(resonance->convertTo0to1(patch == Patch::idleRinging ? 1.0f : 0.9f));
     }
     if (patch == Patch::busy)
     {
@@ -90,6 +93,7 @@ void render(benchmark::State& state, Patch patch)
 void renderBusyPatch(benchmark::State& state) { render(state, Patch::busy); }
 void renderIdle(benchmark::State& state) { render(state, Patch::idle); }
 void renderIdleResonant(benchmark::State& state) { render(state, Patch::idleResonant); }
+void renderIdleRinging(benchmark::State& state) { render(state, Patch::idleRinging); }
 
 } // namespace
 
@@ -110,6 +114,12 @@ BENCHMARK(renderIdle)
     ->MinTime(2.0);
 
 BENCHMARK(renderIdleResonant)
+    ->ArgNames({ "rate", "block" })
+    ->Args({ 48000, 64 })
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+BENCHMARK(renderIdleRinging)
     ->ArgNames({ "rate", "block" })
     ->Args({ 48000, 64 })
     ->Unit(benchmark::kMillisecond)
