@@ -2,7 +2,11 @@
 //  - renderBusyPatch: the busy patch (bench/BusyPatch.h) at 174 bpm with the transport
 //    running, stereo output;
 //  - renderIdle: the default patch with no note and the transport stopped, what an idle
-//    instance in a host's project costs.
+//    instance in a host's project costs;
+//  - renderIdleResonant: the same with a resonance of 0.9, whose filter keeps its past longer
+//    than the engine catches up with: an idle instance whose silent voice is rendered;
+//  - renderIdleRinging: the same with the resonance at 1, whose filter can ring on by itself
+//    and takes the C library's tanh.
 // Each run renders 60 seconds of audio; the counters give the real-time factor (seconds of
 // audio per second of computing on one core) and the cost of one host sample.
 // bench/compare.sh builds this same program against an earlier commit and runs both.
@@ -32,7 +36,15 @@ public:
     }
 };
 
-void render(benchmark::State& state, bool busy)
+enum class Patch
+{
+    busy,
+    idle,
+    idleResonant,
+    idleRinging,
+};
+
+void render(benchmark::State& state, Patch patch)
 {
     const double sampleRate = (double)state.range(0);
     const int blockSize = (int)state.range(1);
@@ -43,7 +55,12 @@ void render(benchmark::State& state, bool busy)
     processor.setPlayConfigDetails(0, 2, sampleRate, blockSize);
     processor.prepareToPlay(sampleRate, blockSize);
     Transport transport;
-    if (busy)
+    if (patch == Patch::idleResonant || patch == Patch::idleRinging)
+    {
+        auto* resonance = processor.apvts.getParameter("vcf_reso");
+        resonance->setValueNotifyingHost(resonance->convertTo0to1(patch == Patch::idleRinging ? 1.0f : 0.9f));
+    }
+    if (patch == Patch::busy)
     {
         talvo::bench::applyBusyPatch(processor);
         transport.bpm = talvo::bench::busyPatchBpm;
@@ -73,8 +90,10 @@ void render(benchmark::State& state, bool busy)
         benchmark::Counter(sampleRate * seconds * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void renderBusyPatch(benchmark::State& state) { render(state, true); }
-void renderIdle(benchmark::State& state) { render(state, false); }
+void renderBusyPatch(benchmark::State& state) { render(state, Patch::busy); }
+void renderIdle(benchmark::State& state) { render(state, Patch::idle); }
+void renderIdleResonant(benchmark::State& state) { render(state, Patch::idleResonant); }
+void renderIdleRinging(benchmark::State& state) { render(state, Patch::idleRinging); }
 
 } // namespace
 
@@ -91,6 +110,18 @@ BENCHMARK(renderIdle)
     ->ArgNames({ "rate", "block" })
     ->Args({ 48000, 64 })
     ->Args({ 48000, 512 })
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+BENCHMARK(renderIdleResonant)
+    ->ArgNames({ "rate", "block" })
+    ->Args({ 48000, 64 })
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+BENCHMARK(renderIdleRinging)
+    ->ArgNames({ "rate", "block" })
+    ->Args({ 48000, 64 })
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 

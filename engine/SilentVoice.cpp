@@ -143,20 +143,23 @@ bool SynthEngine::skipSilentFrame(bool ramping, float pitch1, float pitch2, bool
         return false;
     }
 
+    // The previous frame was silent too (as every frame of a stretch is): only what can move
+    // on every sample needs comparing with its settings, unless something else may have moved.
+    const bool same = lastFrameSilent
+                      && (silentSettingsMayMove ? hasSilentSettings(lastSilentSettings, sync, fmDirection)
+                                                : holdsSampleSettings(lastSilentSettings, sync, fmDirection));
+    silentSettingsMayMove = false;
     if (silence.active)
     {
-        const bool same = silentSettingsMayMove ? hasSilentSettings(silence.settings, sync, fmDirection)
-                                                : holdsSampleSettings(silence.settings, sync, fmDirection);
-        silentSettingsMayMove = false;
         if (same)
         {
-            skipFrame(silence.settings, pitch1, pitch2, out);
+            skipFrame(lastSilentSettings, pitch1, pitch2, out);
             return true;
         }
         endSilentStretch<Math>();
     }
 
-    if (!(lastFrameSilent && hasSilentSettings(lastSilentSettings, sync, fmDirection)))
+    if (!same)
     {
         lastSilentSettings = silentSettings(sync, fmDirection);
         lastSilentWindowFrames = silentWindowFrames(lastSilentSettings);
@@ -169,14 +172,11 @@ bool SynthEngine::skipSilentFrame(bool ramping, float pitch1, float pitch2, bool
     // The stretch starts from the filter as the previous frame leaves it.
     finishPendingFrame();
     silence.active = true;
-    silence.settings = lastSilentSettings;
-    silence.windowFrames = lastSilentWindowFrames;
     silence.frames = 0;
-    silentSettingsMayMove = false;
     silence.modulationMoves = modMatrix.readsSource(ModMatrix::sourceVco1)
                               || modMatrix.readsSource(ModMatrix::sourceVco2)
                               || modMatrix.readsSource(ModMatrix::sourceNoise);
-    skipFrame(silence.settings, pitch1, pitch2, out);
+    skipFrame(lastSilentSettings, pitch1, pitch2, out);
     return true;
 }
 
@@ -274,9 +274,9 @@ void SynthEngine::endSilentStretch()
     // very samples it would have rendered. A longer one from a checkpoint at least a window
     // before its end, with the filter started from silence.
     std::int64_t first = 0;
-    if (silence.frames > silence.windowFrames)
+    if (silence.frames > lastSilentWindowFrames)
     {
-        first = (silence.frames - silence.windowFrames) / checkpointInterval * checkpointInterval;
+        first = (silence.frames - lastSilentWindowFrames) / checkpointInterval * checkpointInterval;
         filter.reset();
     }
     const auto ring = static_cast<std::int64_t>(silence.checkpoints.size());
@@ -287,7 +287,7 @@ void SynthEngine::endSilentStretch()
     // four samples, and both envelopes idle. Where the modulation reads the oscillators or the
     // noise, it is computed again on every frame from the sources as the frame before left
     // them; otherwise once.
-    const SilentSettings& s = silence.settings;
+    const SilentSettings& s = lastSilentSettings;
     const bool sync = s.sync;
     float cutoffModulations[samplesPerFrame], cutoffs[samplesPerFrame], gains[samplesPerFrame],
         mixed[samplesPerFrame];

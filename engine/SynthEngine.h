@@ -390,12 +390,11 @@ private:
         int fmDirection;
     };
 
-    // Frames skipped in a row while their settings stay the same.
+    // Frames skipped in a row while their settings stay the same (lastSilentSettings, with
+    // their window lastSilentWindowFrames).
     struct SilentStretch
     {
         bool active = false;
-        SilentSettings settings {};
-        std::int64_t windowFrames = 0; // frames a filter started from silence takes to forget it
         std::int64_t frames = 0;       // frames skipped so far
         bool modulationMoves = false;  // the modulation reads the oscillators or the noise
         // The sources before every checkpointInterval-th frame of the stretch, the most recent
@@ -412,15 +411,19 @@ private:
     SilentStretch silence;
     std::int64_t skippedSilentFrames = 0;
     // The previous frame's settings, when it was silent: a stretch starts on the second of
-    // two frames alike (a setting that moves on every frame never starts one).
+    // two frames alike (a setting that moves on every frame never starts one), and its frames
+    // keep them.
     SilentSettings lastSilentSettings {};
     bool lastFrameSilent = false;
-    std::int64_t lastSilentWindowFrames = -1; // its window, or -1 when it may not be skipped
+    // Frames of their window (that a filter started from silence takes to forget it), or -1
+    // when they may not be skipped.
+    std::int64_t lastSilentWindowFrames = -1;
     // The oscillators' last outputs are behind their skipped frames (nothing read them).
     bool staleVco1Out = false, staleVco2Out = false;
     // What the frames are computed from may have moved other than on every sample: a chunk's
     // parameters were pulled, or a trigger moved the sequencer, the velocities or the trigger
-    // source. Until then a stretch compares only what can move on every sample.
+    // source. Until then a silent frame compares only what can move on every sample with the
+    // previous one's settings.
     bool silentSettingsMayMove = true;
 
     // Skips the frame of four voice samples at out when it is silent (and then returns true),

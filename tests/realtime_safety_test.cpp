@@ -430,11 +430,20 @@ TEST(RealtimeSafety, ProcessBlockNeitherAllocatesNorLocksNorCallsTheSystemHoweve
               midi.addEvent(juce::MidiMessage::controllerEvent(1, 11, block % 128), 0);
           },
           {}, {} },
+        // VCO 1 modulates VCO 2's pitch, so that the catch-up computes the modulation again on
+        // every frame it renders; all-sound-off ends a skipped stretch between frames.
         { "notes after seconds of silence, in the middle of a block, which the engine catches up with", false,
-          [](TalvoAudioProcessor& p) { setReal(p, "seq_run", 0.0f); },
+          [](TalvoAudioProcessor& p) {
+              setReal(p, "seq_run", 0.0f);
+              setReal(p, "mod2_src", 3.0f); // VCO 1
+              setReal(p, "mod2_dst", 2.0f); // VCO 2 Freq
+              setReal(p, "mod2_amt", 0.3f);
+          },
           [](int block, juce::MidiBuffer& midi) {
               if (block == 0 || block == 404 || block == 599)
                   midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), block == 0 ? 0 : 300);
+              if (block == 203)
+                  midi.addEvent(juce::MidiMessage::allSoundOff(1), 200);
           },
           {}, {}, false },
         { "learn armed from the editor and completed by the next controller, morph among the learned", true,
