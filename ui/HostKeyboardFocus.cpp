@@ -1,6 +1,11 @@
+// The framework's window system (its X connection) comes with its X headers switched on.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "ui/HostKeyboardFocus.h"
 
 #include "ui/XErrorContainment.h"
+
+// The framework's call that runs its handler of a file descriptor, as a host's loop does.
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -176,6 +181,8 @@ void HostKeyboardFocus::update()
 
 void HostKeyboardFocus::poll()
 {
+    handleEventsReadAhead();
+
     if (wantsKeys())
     {
         if (!holdsFocus())
@@ -188,6 +195,23 @@ void HostKeyboardFocus::poll()
         giveBack();
         mayHoldFocus = false;
     }
+}
+
+void HostKeyboardFocus::handleEventsReadAhead()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr)
+        return;
+    int queued = 0;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        queued = XEventsQueued(display, QueuedAlready);
+    }
+    // The framework's own handler of its connection reads every queued event, as it does when
+    // the host's loop finds the connection readable.
+    if (queued > 0)
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(ConnectionNumber(display));
 }
 
 Display* HostKeyboardFocus::openDisplay()

@@ -15,6 +15,14 @@
 // press, stamped earlier, no longer moves it; otherwise, once it has taken the focus through a
 // press, it hands the focus back to the host's top-level window. Message thread only; the X
 // requests go through a connection of the process's own, opened while an editor exists.
+//
+// A host runs the framework's X events from its own loop, when the framework's connection has
+// something to read. The framework's timers and repaints ask the X server questions on that
+// connection too, and the answers come behind whatever events the server sent first: those
+// events are read into the connection's queue, nothing is left to read, and the host does not
+// call the framework again until the server sends something more. A key pressed while a menu
+// is open, or the focus change that lets the menu take the keys, could wait there for
+// seconds. The poll therefore hands the framework the events its connection has read ahead.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -41,9 +49,9 @@ public:
     // the editor took goes back to the host.
     void update();
 
-    // The editor's poll: a menu that opened later than the press that opened it (a choice
-    // box's list) gets the focus, and a focus nothing wants any more goes back once no mouse
-    // button is down.
+    // The editor's poll: X events the framework's connection has read ahead are handled, a
+    // menu that opened later than the press that opened it (a choice box's list) gets the
+    // focus, and a focus nothing wants any more goes back once no mouse button is down.
     void poll();
 
     // Whether the editor has a use for keys now: one of its text fields has the keyboard
@@ -55,6 +63,10 @@ public:
 
 private:
     struct Connection;
+
+    // Hands the framework the X events its connection has already read and the host's loop
+    // therefore does not see (see above).
+    static void handleEventsReadAhead();
 
     _XDisplay* openDisplay();
     // The editor's X window, or 0 while it has none or there is no X server.
