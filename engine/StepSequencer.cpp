@@ -56,21 +56,41 @@ struct BitMatrix
 // at most one step is ever played late.
 constexpr double stepTolerance = 0.25;
 
+// Where a host that played the previous chunk goes on from: within the previous chunk the
+// tempo may have moved, once or in a ramp, from the tempo reported then to the one reported
+// now, so the host has moved on by the chunk's length at some tempo between the two.
+struct Reach
+{
+    double nearest = 0.0;
+    double farthest = 0.0;
+};
+
+Reach reachAfter(const ScheduledChunk& previous, const StepTransport& transport, double sampleRate) noexcept
+{
+    const double minutes = static_cast<double>(previous.numSamples) / (60.0 * sampleRate);
+    return { previous.ppqPosition + minutes * std::min(previous.bpm, transport.bpm),
+             previous.ppqPosition + minutes * std::max(previous.bpm, transport.bpm) };
+}
+
 // Whether a chunk continues the previous one: the host went on playing from it, rather than
-// looping, jumping or changing the step length. Within the previous chunk the tempo may have
-// moved, once or in a ramp, from the tempo reported then to the one reported now, so the host
-// has moved on by the chunk's length at some tempo between the two; its position may lie up
-// to the tolerance behind or beyond that range.
+// looping, jumping or changing the step length. Its position may lie up to the tolerance
+// behind or beyond the previous chunk's reach.
 bool continuesChunk(const ScheduledChunk& previous, const StepTransport& transport, double sampleRate,
                     double stepBeats) noexcept
 {
     if (!previous.valid || previous.stepBeats != stepBeats)
         return false;
-    const double minutes = static_cast<double>(previous.numSamples) / (60.0 * sampleRate);
-    const double nearest = previous.ppqPosition + minutes * std::min(previous.bpm, transport.bpm);
-    const double farthest = previous.ppqPosition + minutes * std::max(previous.bpm, transport.bpm);
+    const Reach reach = reachAfter(previous, transport, sampleRate);
     const double tolerance = stepTolerance * stepBeats;
-    return transport.ppqPosition >= nearest - tolerance && transport.ppqPosition <= farthest + tolerance;
+    return transport.ppqPosition >= reach.nearest - tolerance && transport.ppqPosition <= reach.farthest + tolerance;
+}
+
+// Whether the host moved back from where the previous chunk leads, by more than the tolerance.
+bool jumpsBack(const ScheduledChunk& previous, const StepTransport& transport, double sampleRate,
+               double stepBeats) noexcept
+{
+    return previous.valid
+           && transport.ppqPosition < reachAfter(previous, transport, sampleRate).nearest - stepTolerance * stepBeats;
 }
 
 // Besides a stopped transport or sequencer, a host position or tempo that cannot be counted
@@ -82,6 +102,65 @@ bool isCountable(double position, double samplesPerBeat, double stepBeats) noexc
     return std::isfinite(position) && std::isfinite(samplesPerBeat) && std::isfinite(stepBeats)
            && std::abs(position) * samplesPerBeat < timelineLimit && std::abs(position) / stepBeats < timelineLimit
            && stepBeats * samplesPerBeat < timelineLimit;
+}
+
+// Whether a reported loop can be followed: both ends countable, and at least one sample of
+// the step grid long, so that every pass moves on through the chunk.
+bool isFollowable(const HostLoop& loop, double samplesPerBeat, double stepBeats) noexcept
+{
+    return loop.active && isCountable(loop.start, samplesPerBeat, stepBeats)
+           && isCountable(loop.end, samplesPerBeat, stepBeats)
+           && stepGridSample(loop.end * samplesPerBeat) > stepGridSample(loop.start * samplesPerBeat);
+}
+
+// The grid of one stretch of a chunk: its first sample lies at `position` on the host's
+// timeline and at `from` in the chunk, and it ends before the chunk's sample `to`.
+struct Stretch
+{
+    double position = 0.0;
+    int from = 0;
+    int to = 0;
+};
+
+// Walks the steps after `last` that start before the stretch's end, counting each in `last`.
+// A step starting inside the stretch is listed at its sample in the chunk; one that started
+// before it only when no more than lateLimit samples before, and then at the stretch's first
+// sample. Returns the chunk sample of the last step listed, or -1 when none was.
+int walkStretch(const Stretch& stretch, double samplesPerBeat, double stepBeats, double swing, double lateLimit,
+                std::int64_t& last, ScheduledStepList& steps) noexcept
+{
+    // Step starts and the stretch's start are rounded on the same absolute grid of host
+    // samples, so a step that starts half a sample before a chunk boundary lands in exactly one
+    // chunk.
+    const std::int64_t stretchStart = stepGridSample(stretch.position * samplesPerBeat);
+    const int length = stretch.to - stretch.from;
+    const auto offsetOf = [&](std::int64_t stepCount) {
+        return stepGridSample(stepStartPosition(stepCount, stepBeats, swing) * samplesPerBeat) - stretchStart;
+    };
+
+    int listed = -1;
+    std::int64_t k = last + 1;
+    for (std::int64_t t = offsetOf(k); t < length; t = offsetOf(++k))
+    {
+        last = k;
+        if (t < 0 && static_cast<double>(-t) > lateLimit)
+            continue; // started before the stretch: counted, never played
+
+        const int offset = stretch.from + static_cast<int>(std::max<std::int64_t>(t, 0));
+        if (!steps.push(offset, k))
+        {
+            // The list is full: the remaining steps are dropped, and instead of walking them
+            // one by one the count moves to the last step that starts in the stretch.
+            const double endPosition = (static_cast<double>(stretchStart + length) - 0.5) / samplesPerBeat;
+            std::int64_t end = stepAtPosition(endPosition, stepBeats, swing);
+            for (int i = 0; i < 4 && end > k && offsetOf(end) >= length; ++i)
+                --end;
+            last = std::max(k, end);
+            break;
+        }
+        listed = offset;
+    }
+    return listed;
 }
 } // namespace
 
@@ -125,6 +204,16 @@ double stepStartPosition(std::int64_t stepCount, double stepBeats, double swing)
 std::int64_t stepGridSample(double samplePosition) noexcept
 {
     return toCount(std::floor(samplePosition + 0.5));
+}
+
+double positionAfter(double position, double beats, const HostLoop& loop) noexcept
+{
+    const double next = position + beats;
+    const double loopBeats = loop.end - loop.start;
+    if (!loop.active || !(loopBeats > 0.0) || !std::isfinite(loopBeats) || !(position < loop.end)
+        || !(next >= loop.end))
+        return next;
+    return loop.start + std::fmod(next - loop.end, loopBeats);
 }
 
 std::uint32_t xorshift32Advance(std::uint32_t state, std::uint64_t count) noexcept
@@ -281,37 +370,69 @@ void scheduleSteps(const StepTransport& transport, double sampleRate, int numSam
     // latest one at the earliest. A start, loop or relocation re-anchors at the new position.
     const std::int64_t latest = stepAtPosition(position, stepBeats, swing);
     const bool playsOn = continuesChunk(previousChunk, transport, sampleRate, stepBeats);
-    const std::int64_t last = playsOn ? std::max(lastScheduledStep, latest - 1) : latest - 1;
-    lastScheduledStep = last;
-    previousChunk = ScheduledChunk { true, position, transport.bpm, stepBeats, numSamples };
-
-    // Step starts and the chunk's start are rounded on the same absolute grid of host samples,
-    // so a step that starts half a sample before a chunk boundary lands in exactly one chunk.
-    const std::int64_t chunkStart = stepGridSample(position * samplesPerBeat);
-    const auto offsetOf = [&](std::int64_t stepCount) {
-        return stepGridSample(stepStartPosition(stepCount, stepBeats, swing) * samplesPerBeat) - chunkStart;
-    };
+    std::int64_t last = playsOn ? std::max(lastScheduledStep, latest - 1) : latest - 1;
     // Only a chunk that plays on plays a step the previous one did not reach; after a
-    // relocation the step in progress at the new position is not played late.
-    const double lateLimit = playsOn ? stepTolerance * stepLengthSamples : 0.0;
+    // relocation the step in progress at the new position is not played late...
+    double lateLimit = playsOn ? stepTolerance * stepLengthSamples : 0.0;
 
-    std::int64_t k = last + 1;
-    for (std::int64_t t = offsetOf(k); t < numSamples; t = offsetOf(++k))
+    // ...unless the host looped back to that step's start without saying where its loop ends:
+    // the chunk that crossed the end reported its first sample, before the end, and this one
+    // lands after the loop's start by the part of that chunk which lay beyond the end.
+    // Distances are taken on the grid the steps are placed on.
+    if (!playsOn && jumpsBack(previousChunk, transport, sampleRate, stepBeats))
     {
-        lastScheduledStep = k;
-        if (t < 0 && static_cast<double>(-t) > lateLimit)
-            continue; // started before the chunk: counted, never played
-
-        if (!steps.push(static_cast<int>(std::max<std::int64_t>(t, 0)), k))
+        const std::int64_t sinceStepStart =
+            stepGridSample(position * samplesPerBeat)
+            - stepGridSample(stepStartPosition(latest, stepBeats, swing) * samplesPerBeat);
+        if (sinceStepStart < previousChunk.numSamples)
         {
-            // The list is full: the remaining steps of the chunk are dropped, and instead of
-            // walking them one by one the count moves to the last step that starts in the chunk.
-            const double chunkEndPosition = (static_cast<double>(chunkStart + numSamples) - 0.5) / samplesPerBeat;
-            std::int64_t end = stepAtPosition(chunkEndPosition, stepBeats, swing);
-            for (int i = 0; i < 4 && end > k && offsetOf(end) >= numSamples; ++i)
-                --end;
-            lastScheduledStep = std::max(k, end);
-            break;
+            // A step the previous chunk listed at or after the time the host looped is the one
+            // the loop's start would have played: the crossing chunk went on past an end on the
+            // step grid.
+            if (previousChunk.lastStepFromEnd >= 0 && previousChunk.lastStepFromEnd <= sinceStepStart)
+                last = latest;
+            else
+                lateLimit = static_cast<double>(sinceStepStart);
         }
     }
+
+    // A reported loop whose end lies inside the chunk wraps it there: the rest of the chunk
+    // goes on from the loop's start, counted afresh from there, so a step starting on the
+    // loop's start plays at once and one in progress there waits for the next. An end within
+    // the chunk's last millisecond is left to the next chunk, which a host that ends its blocks
+    // at the loop's end (reporting both rounded to ticks of its own) starts from the loop's
+    // start, on time, and a host that crossed the end by so little starts that little after it.
+    // Either way no step of the timeline beyond the end plays.
+    const double wrapMargin = sampleRate * 0.001;
+    const bool followsLoop = isFollowable(transport.loop, samplesPerBeat, stepBeats);
+    Stretch stretch { position, 0, numSamples };
+    int lastListed = -1;
+    for (;;)
+    {
+        stretch.to = numSamples;
+        if (followsLoop && stretch.position < transport.loop.end)
+        {
+            const std::int64_t end = stretch.from + stepGridSample(transport.loop.end * samplesPerBeat)
+                                     - stepGridSample(stretch.position * samplesPerBeat);
+            if (end < numSamples)
+                stretch.to = static_cast<int>(std::max<std::int64_t>(end, stretch.from));
+        }
+
+        const int listed = walkStretch(stretch, samplesPerBeat, stepBeats, swing, lateLimit, last, steps);
+        if (listed >= 0)
+            lastListed = listed;
+        if (stretch.to == numSamples)
+            break;
+
+        last = stepAtPosition(transport.loop.start, stepBeats, swing) - 1;
+        if (static_cast<double>(numSamples - stretch.to) <= wrapMargin)
+            break; // the next chunk takes the loop up from its start
+        stretch = Stretch { transport.loop.start, stretch.to, numSamples };
+        lateLimit = 0.0;
+    }
+
+    lastScheduledStep = last;
+    previousChunk = ScheduledChunk { true, stretch.position - static_cast<double>(stretch.from) / samplesPerBeat,
+                                     transport.bpm, stepBeats, numSamples,
+                                     lastListed >= 0 ? numSamples - lastListed : -1 };
 }

@@ -7,7 +7,8 @@
 // host position into the sample offsets of the steps that start inside it, carrying the last
 // scheduled step and the chunk's own timeline from chunk to chunk so that no step is lost or
 // played twice while the host plays on, even when its position is off by up to a quarter of a
-// step or its tempo changes inside a chunk.
+// step or its tempo changes inside a chunk, and so that a loop's first step sounds also in
+// hosts that cross the loop's end inside a block.
 
 #include <array>
 #include <atomic>
@@ -55,24 +56,38 @@ private:
     int count = 0;                                  ///< valid entries, 0 ... 256.
 };
 
+/// The loop a host plays while it cycles, as it reports it. Not every host ends a block at
+/// the loop's end: one that renders whole periods crosses it inside a block that reports the
+/// position of its first sample only.
+struct HostLoop
+{
+    bool active = false; ///< whether the host loops and reported where.
+    double start = 0.0;  ///< the loop's start, in quarter notes.
+    double end = 0.0;    ///< the loop's end, in quarter notes; the host goes on from start there.
+};
+
 /// The host's transport as seen by one chunk.
 struct StepTransport
 {
     double bpm = 120.0;        ///< tempo in quarter notes per minute.
     double ppqPosition = 0.0;  ///< position of the chunk's first sample, in quarter notes.
     bool isPlaying = false;    ///< whether the host's transport runs.
+    HostLoop loop {};          ///< the host's loop, when it reports one.
 };
 
 /// The chunk the steps were last scheduled for: where the host said it started, how long it
-/// was, and the tempo and step length it was scheduled with. From it the next chunk tells a
-/// host that simply played on from one that relocated.
+/// was, the tempo and step length it was scheduled with, and when its last step sounded. From
+/// it the next chunk tells a host that simply played on from one that relocated or looped.
 struct ScheduledChunk
 {
     bool valid = false;        ///< false before the first chunk and after one that could not schedule.
-    double ppqPosition = 0.0;  ///< position of its first sample, in quarter notes.
+    double ppqPosition = 0.0;  ///< position of its first sample, in quarter notes; when it wrapped at
+                               ///< the host's loop end, the position its first sample would have had
+                               ///< on the timeline after the wrap.
     double bpm = 0.0;          ///< its tempo, quarter notes per minute.
     double stepBeats = 0.0;    ///< its step length, in quarter notes.
     int numSamples = 0;        ///< its length in host samples.
+    int lastStepFromEnd = -1;  ///< samples from the start of its last listed step to its end; -1 for none.
 };
 
 /// Quarter notes per step of a rate index: "1/4" 1, "1/8" 0.5, "1/8T" 1/3, "1/16" 0.25,
@@ -90,6 +105,11 @@ double stepStartPosition(std::int64_t stepCount, double stepBeats, double swing)
 /// one, a position exactly half-way going to the later sample. Steps and chunk starts are both
 /// placed on this one grid, so every step belongs to exactly one of two adjoining chunks.
 std::int64_t stepGridSample(double samplePosition) noexcept;
+
+/// The position a host that plays on reaches `beats` quarter notes after `position`: past the
+/// end of a loop it reports, it goes on from the loop's start (a position at or beyond the
+/// loop's end plays on without looping, as hosts do).
+double positionAfter(double position, double beats, const HostLoop& loop) noexcept;
 
 /// The xorshift32 state after count steps (the same as count calls of one step, in at most
 /// a few thousand operations however large count is).
@@ -180,6 +200,16 @@ public:
 /// that rose inside the previous chunk). Any other position is a relocation (a loop, a jump by
 /// more than the tolerance, a start, a change of step length): the count is re-anchored at the
 /// new position, the steps before it do not play, and a step starting on it plays at once.
+///
+/// Loops in hosts that do not end a block at the loop's end. With the loop reported, a chunk
+/// that crosses the loop's end goes on from the loop's start at the sample where it reaches the
+/// end, re-anchored there, so every step of every pass sounds at its sample; an end within the
+/// chunk's last millisecond ends the walk there and is left to the next chunk. Without it, the
+/// host's position jumps back at the next chunk, to a little after the loop's start: a jump
+/// back that lands less than the previous chunk's length after a step's start is taken for a
+/// loop back to that step, which plays at the chunk's first sample, unless the previous chunk
+/// already listed a step at or after the time the host looped (a loop end on the step grid,
+/// whose step the crossing chunk played as the timeline went on).
 void scheduleSteps(const StepTransport& transport, double sampleRate, int numSamples,
                    const StepSequencer& sequencer, float rateMultiplier, std::int64_t& lastScheduledStep,
                    ScheduledChunk& previousChunk, double& stepLengthSamples, ScheduledStepList& steps) noexcept;

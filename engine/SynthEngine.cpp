@@ -214,6 +214,7 @@ void SynthEngine::process(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
 
     double bpm = 120.0, ppqPosition = 0.0;
     bool isPlaying = false;
+    hostLoop = {};
     if (playHead != nullptr)
     {
         if (const auto position = playHead->getPosition())
@@ -223,6 +224,8 @@ void SynthEngine::process(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
             if (const auto hostPpq = position->getPpqPosition())
                 ppqPosition = *hostPpq;
             isPlaying = position->getIsPlaying();
+            if (const auto loopPoints = position->getLoopPoints(); loopPoints && position->getIsLooping())
+                hostLoop = HostLoop { true, loopPoints->ppqStart, loopPoints->ppqEnd };
         }
     }
 
@@ -244,7 +247,8 @@ void SynthEngine::process(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
         subBlockMidi.clear();
         subBlockMidi.addEvents(midi, start, length, -start);
 
-        const double chunkPosition = isPlaying ? ppqPosition + start * bpm / (sampleRate * 60.0) : ppqPosition;
+        const double chunkPosition =
+            isPlaying ? positionAfter(ppqPosition, start * bpm / (sampleRate * 60.0), hostLoop) : ppqPosition;
         renderBlock(view, subBlockMidi, bpm, chunkPosition, isPlaying);
     }
 }
@@ -337,7 +341,7 @@ void SynthEngine::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     panChanges.clear();
 
     const double samplesPerBeat = bpm > 0.0 ? sampleRate * 60.0 / bpm : 0.0;
-    scheduleSteps(StepTransport { bpm, ppqPosition, isPlaying }, sampleRate, n, sequencer, rateMultiplier,
+    scheduleSteps(StepTransport { bpm, ppqPosition, isPlaying, hostLoop }, sampleRate, n, sequencer, rateMultiplier,
                   lastScheduledStep, lastScheduledChunk, stepLengthSamples, scheduledSteps);
 
     auto event = midi.findNextSamplePosition(0);

@@ -118,6 +118,7 @@ public:
     std::int64_t sampleClock = 0;
     std::int64_t lastScheduledStep = -1;
     ScheduledChunk lastScheduledChunk;
+    HostLoop hostLoop; // the loop the host reported for the current block, if any
     double stepLengthSamples = 0.0;
     std::int64_t holdOffUntil = -1;
     ScheduledStepList scheduledSteps;

@@ -154,12 +154,15 @@ TempoMap sawtoothTempo(double low, double high, long double period, double secon
 // ---------------------------------------------------------------------------------------------
 // The host: a play head set before every block, as a host's audio callback does.
 
-// What a block reports: a tempo, the position of its first sample, and whether it plays.
+// What a block reports: a tempo, the position of its first sample, whether it plays, and
+// the loop it plays, if it says so (a VST3 host's cycle).
 struct BlockReport
 {
     double bpm = 120.0;
     double ppq = 0.0;
     bool playing = true;
+    bool looping = false;
+    double loopStart = 0.0, loopEnd = 0.0; // quarter notes
 };
 
 class HostPlayHead : public juce::AudioPlayHead
@@ -171,6 +174,11 @@ public:
         info.setBpm(report.bpm);
         info.setPpqPosition(report.ppq);
         info.setIsPlaying(report.playing);
+        if (report.looping)
+        {
+            info.setIsLooping(true);
+            info.setLoopPoints(LoopPoints { report.loopStart, report.loopEnd });
+        }
         return info;
     }
 
@@ -790,5 +798,253 @@ TEST(StepSequencerRender, ALoopAStopAndStartOrAJumpPlaysOnlyTheStepsFromTheNewPo
         }
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Loops whose end falls inside a block. At 120 bpm and 48 kHz a quarter note is 24000 samples
+// and a "1/16" step 6000. The host plays from `lead` samples before the loop's start and then
+// loops, in periods of 512 samples. One kind of host ends a block at the loop's end and starts
+// the next at its start (the period split in two); the other renders whole periods, each
+// reporting the position of its first sample, so one period crosses the loop's end and the
+// next reports a position a little after the loop's start. Either may report its loop points.
+
+constexpr long samplesPerQuarter = 24000;
+constexpr int period = 512;
+
+enum class LoopingHost
+{
+    splitsAtTheEnd,      // ends a block exactly at the loop's end
+    wholePeriods,        // crosses the loop's end inside a period
+    wholePeriodsInChunks // the same, prepared for blocks of 160: the instrument renders each period in chunks
+};
+
+struct LoopRow
+{
+    const char* id;
+    const char* name;
+    double start, end; // the loop, in quarter notes
+    // The pattern step heard where a later pass begins, from a host that renders whole periods
+    // and does not report its loop: a loop end on the step grid is heard as the timeline's next
+    // step, which the crossing period plays at the wrap.
+    int firstStepWithoutLoopPoints;
+};
+
+// A step of the looped timeline: where the host's output plays it, and its pattern step.
+struct LoopStep
+{
+    long sample;
+    int step;
+    bool passStart; // the first step of a pass after the first
+};
+
+struct LoopPlay
+{
+    long loopStart, loopEnd; // timeline samples
+    long lead;               // the transport starts this many samples before the loop's start
+    int passes;              // passes begun: the first (with the lead), whole ones, and one stopped half-way
+
+    long loopLength() const { return loopEnd - loopStart; }
+    long firstWrap() const { return lead + loopLength(); } // output sample where the host first loops
+    // The transport stops at the end of the period that reaches the middle of the last pass.
+    long playedLength() const
+    {
+        const long middle = firstWrap() + (passes - 2) * loopLength() + loopLength() / 2;
+        return (middle + period - 1) / period * period;
+    }
+
+    // The timeline sample the host plays at an output sample.
+    long timelineAt(long sample) const
+    {
+        if (sample < firstWrap())
+            return loopStart - lead + sample;
+        return loopStart + (sample - firstWrap()) % loopLength();
+    }
+
+    // The output sample of the host's next wrap at or after `sample`.
+    long nextWrap(long sample) const
+    {
+        if (sample < firstWrap())
+            return firstWrap();
+        return firstWrap() + ((sample - firstWrap()) / loopLength() + 1) * loopLength();
+    }
+
+    // Every step starting inside a pass (the first from where the transport starts), at the
+    // output sample where it plays, up to where the transport stops.
+    std::vector<LoopStep> steps() const
+    {
+        std::vector<LoopStep> found;
+        for (int pass = 0; pass < passes; ++pass)
+        {
+            const long from = pass == 0 ? loopStart - lead : loopStart;
+            const long at = pass == 0 ? 0 : firstWrap() + (pass - 1) * loopLength();
+            const long first = static_cast<long>(std::ceil(static_cast<double>(from) / stepSamples));
+            for (long k = first; k * stepSamples < loopEnd && at + k * stepSamples - from < playedLength(); ++k)
+                found.push_back({ at + k * stepSamples - from, static_cast<int>(((k % 8) + 8) % 8),
+                                  pass > 0 && k * stepSamples == loopStart });
+        }
+        return found;
+    }
+};
+
+// How a looping host drives the instrument.
+struct LoopingHostKind
+{
+    LoopingHost blocks;
+    bool reportsLoop;
+    double ticksPerQuarter = 0.0; // positions and loop points rounded to ticks, this many a quarter note (0: exact)
+};
+
+std::vector<Onset> renderLoop(const LoopRow& row, const LoopPlay& loop, const LoopingHostKind& host)
+{
+    const auto rounded = [&](double position) {
+        return host.ticksPerQuarter > 0.0 ? std::round(position * host.ticksPerQuarter) / host.ticksPerQuarter
+                                          : position;
+    };
+    const long stopped = 4000; // a stopped tail lets the last pulse sound out
+
+    talvo::TalvoAudioProcessor processor;
+    preparePulses(processor, host.blocks == LoopingHost::wholePeriodsInChunks ? 160 : period);
+    const auto audio = renderHost(
+        processor, loop.playedLength() + stopped, period,
+        [&](long start) {
+            const long rest = period - start % period;
+            if (host.blocks != LoopingHost::splitsAtTheEnd || start >= loop.playedLength())
+                return static_cast<int>(rest);
+            return static_cast<int>(std::min(rest, loop.nextWrap(start) - start));
+        },
+        [&](long start, int) {
+            BlockReport report { 120.0, rounded(static_cast<double>(loop.timelineAt(start)) / samplesPerQuarter),
+                                 start < loop.playedLength() };
+            if (host.reportsLoop)
+            {
+                report.looping = true;
+                report.loopStart = rounded(row.start);
+                report.loopEnd = rounded(row.end);
+            }
+            return report;
+        });
+    return onsetsOf(audio, pulse().energy);
+}
+
+LoopPlay loopPlay(const LoopRow& row, long lead)
+{
+    return { std::lround(row.start * samplesPerQuarter), std::lround(row.end * samplesPerQuarter), lead, 7 };
+}
+
+Tally playLoop(const LoopRow& row, const LoopingHostKind& host, long lead)
+{
+    const LoopPlay loop = loopPlay(row, lead);
+    const auto onsets = renderLoop(row, loop, host);
+
+    // Each onset belongs to the step due at or up to `late` samples before it; every step due
+    // sounds once, as its pattern step, on time. Where a later pass begins, a host that crosses
+    // the loop's end inside a period may let the first step sound late: by up to a millisecond
+    // when it reports the loop (an end in a period's last millisecond is taken up by the next
+    // period), by less than the period when it does not, and then as the step that host's
+    // timeline gives.
+    // Positions rounded to ticks are off by up to half a tick, but for the block that starts
+    // exactly at the loop's start (on a tick): its step sounds on time.
+    const bool crossesTheEnd = host.blocks != LoopingHost::splitsAtTheEnd;
+    const long lateStart = !crossesTheEnd ? 0 : (host.reportsLoop ? 48 : period - 1);
+    const long halfTick =
+        host.ticksPerQuarter > 0.0 ? std::lround(std::ceil(0.5 * samplesPerQuarter / host.ticksPerQuarter)) : 0;
+    const long exact = pulse().spread + 1;
+    const auto expected = loop.steps();
+    std::vector<int> times(expected.size(), 0);
+    Tally tally;
+    tally.expected = static_cast<int>(expected.size());
+    for (const Onset& o : onsets)
+    {
+        const long trigger = o.sample - pulse().delay;
+        std::size_t match = expected.size();
+        for (std::size_t i = 0; i < expected.size(); ++i)
+        {
+            const LoopStep& e = expected[i];
+            const long tolerance = e.passStart && !crossesTheEnd ? exact : exact + halfTick;
+            const long late = e.passStart ? lateStart : 0;
+            if (trigger >= e.sample - tolerance && trigger <= e.sample + late + tolerance)
+                match = i;
+        }
+        if (match == expected.size())
+        {
+            ++tally.stray;
+            tally.fault("a pulse at sample " + std::to_string(o.sample) + " belongs to no step");
+            continue;
+        }
+        const LoopStep& e = expected[match];
+        ++times[match];
+        tally.worstError = std::max(tally.worstError, static_cast<long double>(std::labs(trigger - e.sample)));
+        const int step = crossesTheEnd && !host.reportsLoop && e.passStart ? row.firstStepWithoutLoopPoints : e.step;
+        if (o.step != step)
+        {
+            ++tally.wrongStep;
+            tally.fault("the step due at sample " + std::to_string(e.sample) + " sounded as pattern step "
+                        + std::to_string(o.step) + ", not " + std::to_string(step));
+        }
+    }
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        if (times[i] == 0)
+        {
+            ++tally.lost;
+            tally.fault("the step due at sample " + std::to_string(expected[i].sample) + " was lost");
+        }
+        if (times[i] > 1)
+        {
+            ++tally.doubled;
+            tally.fault("the step due at sample " + std::to_string(expected[i].sample) + " sounded "
+                        + std::to_string(times[i]) + " times");
+        }
+    }
+    return tally;
+}
+
+class LoopTable : public ::testing::TestWithParam<LoopRow>
+{
+};
+
+// Leads after which the loop's end falls at different places in the periods, some in a
+// period's last millisecond.
+constexpr long loopLeads[] = { 200, 5000 };
+
+TEST_P(LoopTable, EveryPassPlaysEveryStepOnceAsTheRightStep)
+{
+    const LoopRow& row = GetParam();
+    struct Host
+    {
+        LoopingHostKind kind;
+        const char* name;
+    };
+    const Host hosts[] = {
+        { { LoopingHost::splitsAtTheEnd, true }, "split at the end, loop reported" },
+        { { LoopingHost::splitsAtTheEnd, false }, "split at the end, loop not reported" },
+        // The loop end it reports may then lie a few samples inside the block that ends at the real one.
+        { { LoopingHost::splitsAtTheEnd, true, 1920.0 }, "split at the end, loop reported, in 1920 ticks" },
+        { { LoopingHost::wholePeriods, true }, "whole periods, loop reported" },
+        { { LoopingHost::wholePeriods, false }, "whole periods, loop not reported" },
+        { { LoopingHost::wholePeriodsInChunks, true }, "whole periods in chunks of 160, loop reported" },
+    };
+    for (long lead : loopLeads)
+        for (const Host& host : hosts)
+        {
+            const Tally t = playLoop(row, host.kind, lead);
+            std::printf("  loop %-12s %-48s lead %5ld: %s\n", row.name, host.name, lead, describe(t).c_str());
+            EXPECT_GT(t.expected, 0);
+            EXPECT_TRUE(t.clean()) << "loop " << row.name << ", " << host.name << ", lead " << lead << ": "
+                                   << describe(t) << "; first: " << t.firstFault;
+        }
+}
+
+// The loops of 1.9 and 1.99 quarter notes end off the step grid, the second 240 samples
+// before a step; 2.048 ends 1152 samples after a step (and spans 96 whole periods); 1.5 ends
+// on the grid after 6 of the 8 steps; the last starts on step 4.
+const LoopRow loopRows[] = {
+    { "From0To1_9", "0-1.9", 0.0, 1.9, 0 },       { "From0To1_99", "0-1.99", 0.0, 1.99, 0 },
+    { "From0To2_048", "0-2.048", 0.0, 2.048, 0 }, { "From0To1_5", "0-1.5", 0.0, 1.5, 6 },
+    { "From1To2_3", "1-2.3", 1.0, 2.3, 4 },
+};
+
+std::string loopRowName(const ::testing::TestParamInfo<LoopRow>& row) { return row.param.id; }
+
+INSTANTIATE_TEST_SUITE_P(HostLoops, LoopTable, ::testing::ValuesIn(loopRows), loopRowName);
 
 } // namespace

@@ -751,6 +751,138 @@ TEST(StepScheduling, StepStartingHalfASampleBeforeABlockPlaysOnceAtTheBlockStart
 }
 
 // ---------------------------------------------------------------------------------------------
+// Loops in a host that renders whole blocks: the block that crosses the loop's end reports the
+// position of its first sample, the next one the wrapped position. At 48 kHz and 120 bpm a
+// quarter note is 24000 samples and a "1/16" step 6000.
+
+namespace
+{
+struct LoopedBlocks
+{
+    std::int64_t loopStart, loopEnd; // timeline samples
+    std::int64_t from;               // where the transport starts
+    int blockSize;
+    int blocks;
+    bool reportsLoop;
+};
+
+// The steps heard, at the output sample where each plays (the transport starts at output 0).
+std::vector<HeardStep> playLooped(const LoopedBlocks& run)
+{
+    const double perQuarter = 24000.0;
+    StepSequencer sequencer;
+    sequencer.prepare(48000.0);
+    std::int64_t last = -1;
+    ScheduledChunk previous;
+    double stepLength = 0.0;
+    ScheduledStepList steps;
+    std::vector<HeardStep> heard;
+    std::int64_t timeline = run.from;
+    for (int b = 0; b < run.blocks; ++b)
+    {
+        StepTransport transport { 120.0, static_cast<double>(timeline) / perQuarter, true };
+        if (run.reportsLoop)
+            transport.loop = HostLoop { true, static_cast<double>(run.loopStart) / perQuarter,
+                                        static_cast<double>(run.loopEnd) / perQuarter };
+        scheduleSteps(transport, 48000.0, run.blockSize, sequencer, 1.0f, last, previous, stepLength, steps);
+        for (const auto& s : steps)
+            heard.push_back({ static_cast<std::int64_t>(b) * run.blockSize + s.sampleOffset, s.stepCount });
+        timeline += run.blockSize;
+        if (timeline >= run.loopEnd && timeline - run.blockSize < run.loopEnd)
+            timeline = run.loopStart + (timeline - run.loopEnd) % (run.loopEnd - run.loopStart);
+    }
+    return heard;
+}
+} // namespace
+
+TEST(StepScheduling, ALoopInWholeBlocksPlaysItsFirstStepOnTimeWithItsPointsAndWithinABlockWithout)
+{
+    struct Case
+    {
+        const char* what;
+        LoopedBlocks run;
+        std::vector<HeardStep> heard;
+    };
+    const Case cases[] = {
+        // The loop ends 88 samples into the second block; the third block reports 424 samples
+        // after the loop's start.
+        { "end off the grid, reported: step 0 at the wrap", { 0, 45600, 45000, 512, 3, true }, { { 600, 0 } } },
+        { "end off the grid, not reported: step 0 at the next block's start", { 0, 45600, 45000, 512, 3, false },
+          { { 1024, 0 } } },
+        // The second block crosses the end 248 samples in, and step 8 would start 240 later.
+        { "end 240 samples before a step, reported: step 0 at the wrap", { 0, 47760, 47000, 512, 3, true },
+          { { 760, 0 } } },
+        { "end 240 samples before a step, not reported: the crossing block's step 8 only",
+          { 0, 47760, 47000, 512, 3, false }, { { 1000, 8 } } },
+        // 1.5 quarter notes: six steps of the eight.
+        { "end on the grid, reported: the loop's step 0, not step 6", { 0, 36000, 35200, 512, 3, true },
+          { { 800, 0 } } },
+        { "end on the grid, not reported: step 6 at the wrap, not again at the next block",
+          { 0, 36000, 35200, 512, 3, false }, { { 800, 6 } } },
+        { "a loop starting in the middle of step 0 waits for step 1", { 3000, 45600, 45000, 512, 8, true },
+          { { 3600, 1 } } },
+        // The first block ends 12 samples after the loop's end, within its last millisecond.
+        { "end in a block's last millisecond, reported: step 0 at the next block's start",
+          { 0, 45600, 45100, 512, 2, true }, { { 512, 0 } } },
+        { "end on the grid in a block's last millisecond, reported: step 0 at the next block, not step 6",
+          { 0, 36000, 35500, 512, 2, true }, { { 512, 0 } } },
+        // 200 samples: two or three passes in every block; the second block reaches the loop's
+        // end 24 samples before its own.
+        { "a loop shorter than a block plays step 0 at every pass", { 0, 200, 0, 512, 3, true },
+          { { 0, 0 }, { 200, 0 }, { 400, 0 }, { 600, 0 }, { 800, 0 }, { 1024, 0 }, { 1200, 0 }, { 1400, 0 } } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto heard = playLooped(c.run);
+        ASSERT_EQ(heard.size(), c.heard.size()) << c.what;
+        for (std::size_t i = 0; i < heard.size(); ++i)
+        {
+            EXPECT_EQ(heard[i].sample, c.heard[i].sample) << c.what << ", step " << i;
+            EXPECT_EQ(heard[i].stepCount, c.heard[i].stepCount) << c.what << ", step " << i;
+        }
+    }
+}
+
+TEST(StepScheduling, AJumpBackToLessThanABlockAfterAStepStartPlaysThatStepOnce)
+{
+    // Blocks of 512 from step 1's middle; then the host jumps back to some samples after step
+    // 1's start (6000). Under one block it is taken for a loop; from one block on, the step
+    // in progress waits as after any relocation.
+    for (std::int64_t after : { 0, 1, 300, 511, 512, 1000 })
+    {
+        FakeHost host(48000.0, 120.0);
+        host.locate(9000);
+        host.play(2048, 512);
+        ASSERT_TRUE(host.heard.empty());
+        host.locate(6000 + after);
+        host.play(1024, 512);
+        if (after < 512)
+        {
+            ASSERT_EQ(host.heard.size(), 1u) << after;
+            EXPECT_EQ(host.heard[0].stepCount, 1) << after;
+            EXPECT_EQ(host.heard[0].sample, 6000 + after) << after; // the block's first sample
+        }
+        else
+        {
+            EXPECT_TRUE(host.heard.empty()) << after;
+        }
+    }
+
+    // A step the previous block played at or after the time of the jump's step start is not
+    // played again: the block from 11800 plays step 2 at 12000, 312 samples before its end.
+    for (std::int64_t after : { 311, 312, 313 })
+    {
+        FakeHost host(48000.0, 120.0);
+        host.locate(11800 - 1024);
+        host.play(1536, 512);
+        ASSERT_EQ(host.heard.size(), 1u);
+        host.locate(6000 + after);
+        host.block(512);
+        EXPECT_EQ(host.heard.size(), after >= 312 ? 1u : 2u) << after;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // The listener's invariant: ten minutes of playback through blocks of any size play every
 // step exactly once, in order, at the sample nearest to where it starts.
 
