@@ -10,7 +10,9 @@
 //
 // What must hold: a text field that opens (the preset name on SAVE, a knob's typed value on
 // a double click) takes the keys until it closes; Return commits it, Escape cancels it, a
-// click elsewhere ends it; no button, knob or tab reacts to Return or space, so no key loads
+// click elsewhere ends it; a knob's field reads the number in the unit the knob shows, leaves
+// the value as it was when confirmed untouched and when its text is no number; no button,
+// knob or tab reacts to Return or space, so no key loads
 // or saves a preset by itself; keys the editor does not use reach the host; Escape closes
 // the MIDI-learn menu, also after an earlier menu choice made with the mouse.
 
@@ -562,6 +564,72 @@ TEST_P(HostedKeyboard, TypedKnobValueReachesTheParameterOnReturn)
     const double expected = valueForText(cutoff, "500");
     EXPECT_TRUE(runUntil([&] { return std::abs(valueOf(cutoff) - expected) < 1e-4; }, milliseconds(5000)))
         << "CUTOFF is " << valueOf(cutoff) << ", the typed 500 gives " << expected;
+}
+
+TEST_P(HostedKeyboard, TheResonanceKnobsFieldTakesThePercentageItShows)
+{
+    // RESO shows percent: 35 and "40 %" are 35 % and 40 %, not a resonance clamped to full.
+    const auto resonance = parameterTitled("VCF Resonance");
+    const std::pair<const char*, double> typings[] = { { "35", 0.35 }, { "40 %", 0.4 } };
+    for (const auto& [typed, expected] : typings)
+    {
+        SCOPED_TRACE(typed);
+        doubleClick(resonanceKnob);
+        type(typed);
+        key(XK_Return);
+        EXPECT_TRUE(runUntil([&, expected = expected] { return std::abs(valueOf(resonance) - expected) < 1e-6; },
+                             milliseconds(5000)))
+            << "RESO is " << valueOf(resonance) << ", " << expected << " expected";
+    }
+}
+
+TEST_P(HostedKeyboard, ReturnOnAnUntouchedKnobFieldLeavesTheValueAsItWas)
+{
+    // Formerly the field offered the value to one decimal: 75 % came back as 80 %, 33 % as 30 %.
+    const auto resonance = parameterTitled("VCF Resonance");
+    const auto cutoff = parameterTitled("VCF Cutoff");
+    const std::vector<std::pair<const char*, std::function<void()>>> settings = {
+        { "RESO at 75 %", [&] { doubleClick(resonanceKnob); type("75"); key(XK_Return); } },
+        { "RESO at 33 %", [&] { doubleClick(resonanceKnob); type("33"); key(XK_Return); } },
+        { "CUTOFF dragged", [&] { drag(cutoffKnob, -37); } },
+    };
+    for (const auto& [how, set] : settings)
+    {
+        SCOPED_TRACE(how);
+        const auto id = std::string(how).rfind("RESO", 0) == 0 ? resonance : cutoff;
+        const Point knob = id == resonance ? resonanceKnob : cutoffKnob;
+        const double start = valueOf(id);
+        set();
+        ASSERT_TRUE(runUntil([&] { return valueOf(id) != start; }, milliseconds(5000))) << "the value did not move";
+        runFor(milliseconds(200));
+        const double before = valueOf(id);
+        handler.edited.clear();
+
+        doubleClick(knob);
+        key(XK_Return);
+        runFor(milliseconds(300));
+        EXPECT_EQ(valueOf(id), before) << "the untouched field moved the value";
+        EXPECT_TRUE(handler.edited.empty()) << handler.edited.size() << " parameters changed";
+    }
+}
+
+TEST_P(HostedKeyboard, TextThatIsNoNumberLeavesTheKnobAndUnitsAreRead)
+{
+    // "abc" formerly set CUTOFF to 20 Hz; "2k" is 2000 Hz.
+    const auto cutoff = parameterTitled("VCF Cutoff");
+    const double start = valueOf(cutoff);
+    doubleClick(cutoffKnob);
+    type("abc");
+    key(XK_Return);
+    runFor(milliseconds(300));
+    EXPECT_EQ(valueOf(cutoff), start) << "the typo moved CUTOFF";
+
+    doubleClick(cutoffKnob);
+    type("2k");
+    key(XK_Return);
+    const double expected = valueForText(cutoff, "2000");
+    EXPECT_TRUE(runUntil([&] { return std::abs(valueOf(cutoff) - expected) < 1e-6; }, milliseconds(5000)))
+        << "CUTOFF is " << valueOf(cutoff) << ", 2000 Hz gives " << expected;
 }
 
 TEST_P(HostedKeyboard, EscapeCancelsAndAClickElsewhereEndsTheKnobField)
