@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 namespace
 {
@@ -588,20 +589,20 @@ TEST_P(HostedKeyboard, ReturnOnAnUntouchedKnobFieldLeavesTheValueAsItWas)
     // Formerly the field offered the value to one decimal: 75 % came back as 80 %, 33 % as 30 %.
     const auto resonance = parameterTitled("VCF Resonance");
     const auto cutoff = parameterTitled("VCF Cutoff");
-    const std::vector<std::pair<const char*, std::function<void()>>> settings = {
-        { "RESO at 75 %", [&] { doubleClick(resonanceKnob); type("75"); key(XK_Return); } },
-        { "RESO at 33 %", [&] { doubleClick(resonanceKnob); type("33"); key(XK_Return); } },
-        { "CUTOFF dragged", [&] { drag(cutoffKnob, -37); } },
+    const auto hostSets = [&](double value) { instance->controller->setParamNormalized(resonance, value); };
+    const std::vector<std::tuple<const char*, Point, std::function<void()>>> settings = {
+        { "RESO set to 75 % by the host", resonanceKnob, [&] { hostSets(0.75); } },
+        { "RESO set to 33 % by the host", resonanceKnob, [&] { hostSets(0.33); } },
+        { "CUTOFF dragged", cutoffKnob, [&] { drag(cutoffKnob, -37); } },
     };
-    for (const auto& [how, set] : settings)
+    for (const auto& [how, knob, set] : settings)
     {
         SCOPED_TRACE(how);
-        const auto id = std::string(how).rfind("RESO", 0) == 0 ? resonance : cutoff;
-        const Point knob = id == resonance ? resonanceKnob : cutoffKnob;
+        const auto id = knob.x == resonanceKnob.x ? resonance : cutoff;
         const double start = valueOf(id);
         set();
         ASSERT_TRUE(runUntil([&] { return valueOf(id) != start; }, milliseconds(5000))) << "the value did not move";
-        runFor(milliseconds(200));
+        runFor(milliseconds(300));
         const double before = valueOf(id);
         handler.edited.clear();
 
