@@ -76,8 +76,7 @@ constexpr double emptyPercentSpan = 1e-9;
 // reading of a percentage); the value itself on no scale. Computed in the type given: doubles for
 // a knob's text, long doubles for the number a value field opens with, which must read back as
 // the very same double.
-template <typename Number>
-Number percentOfValue(PercentScale scale, Number minimum, Number maximum, Number value)
+template <typename Number> Number percentOfValue(PercentScale scale, Number minimum, Number maximum, Number value)
 {
     const auto empty = static_cast<Number>(emptyPercentSpan);
     switch (scale)

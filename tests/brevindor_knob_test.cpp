@@ -397,10 +397,20 @@ TEST(BrevindorKnob, ReturnCommitsTheTypedPercentageOfAPercentKnobClampedIntoTheR
     // A knob showing its value as a percentage of its range takes percentages, with or without
     // the percent sign; text that is no number, or in another unit, leaves the value.
     const TypedCase cases[] = {
-        {"25", 0.0, 0.25},   {"35", 0.0, 0.35},         {"40 %", 0.0, 0.4},      {"40%", 0.0, 0.4},
-        {"12,5", 0.0, 0.125}, {"40%", 0.2, 0.52},       {"150", 0.0, 1.0},       {"-5", 0.0, 0.0},
-        {"1e999", 0.0, 1.0}, {"abc", 0.0, std::nullopt}, {"", 0.0, std::nullopt}, {"nan", 0.2, std::nullopt},
-        {"0.4 ms", 0.0, std::nullopt}, {"2 kHz", 0.0, std::nullopt},
+        {"25", 0.0, 0.25},
+        {"35", 0.0, 0.35},
+        {"40 %", 0.0, 0.4},
+        {"40%", 0.0, 0.4},
+        {"12,5", 0.0, 0.125},
+        {"40%", 0.2, 0.52},
+        {"150", 0.0, 1.0},
+        {"-5", 0.0, 0.0},
+        {"1e999", 0.0, 1.0},
+        {"abc", 0.0, std::nullopt},
+        {"", 0.0, std::nullopt},
+        {"nan", 0.2, std::nullopt},
+        {"0.4 ms", 0.0, std::nullopt},
+        {"2 kHz", 0.0, std::nullopt},
     };
 
     for (const auto& c : cases)
@@ -476,7 +486,8 @@ TEST(BrevindorKnob, EachFormatTakesNumbersInTheUnitItShowsWithOrWithoutTheUnit)
         const double start = c.minimum + 0.25 * (c.maximum - c.minimum);
         OpenKnob open(c.code, c.minimum, c.maximum, start);
         open.typeAndReturn(c.typed);
-        EXPECT_DOUBLE_EQ(open.knob.getValue(), c.expected.value_or(start)) << "code " << c.code << ", typed \"" << c.typed << "\"";
+        EXPECT_DOUBLE_EQ(open.knob.getValue(), c.expected.value_or(start))
+            << "code " << c.code << ", typed \"" << c.typed << "\"";
         EXPECT_FALSE(open.knob.valueEditorOpen);
     }
 }
@@ -486,10 +497,20 @@ TEST(BrevindorKnob, ATypedDecimalCommaReadsAsADecimalPoint)
     // One separator, point or comma, is the decimal one; with both kinds, the last is, and the
     // others group thousands; a second separator of one kind alone is no number.
     const TypedCase cases[] = {
-        {"0,5", 0.0, 0.5},      {"0.5", 0.0, 0.5},        {"-1,25", 0.0, -1.25},    {"+0,25", 0.0, 0.25},
-        {",5", 0.0, 0.5},       {"1,000", 0.0, 1.0},      {"1.000,5", 0.0, 1000.5}, {"1,000.5", 0.0, 1000.5},
-        {"1.234.567,8", 0.0, 1234567.8}, {"1,5e3", 0.0, 1500.0}, {"  0,75", 0.0, 0.75},
-        {"0,5,5", 0.0, std::nullopt}, {"1.000.000", 0.0, std::nullopt}, {"x0,5", 0.0, std::nullopt},
+        {"0,5", 0.0, 0.5},
+        {"0.5", 0.0, 0.5},
+        {"-1,25", 0.0, -1.25},
+        {"+0,25", 0.0, 0.25},
+        {",5", 0.0, 0.5},
+        {"1,000", 0.0, 1.0},
+        {"1.000,5", 0.0, 1000.5},
+        {"1,000.5", 0.0, 1000.5},
+        {"1.234.567,8", 0.0, 1234567.8},
+        {"1,5e3", 0.0, 1500.0},
+        {"  0,75", 0.0, 0.75},
+        {"0,5,5", 0.0, std::nullopt},
+        {"1.000.000", 0.0, std::nullopt},
+        {"x0,5", 0.0, std::nullopt},
         {"2,5 ms", 0.0, std::nullopt},
     };
 
@@ -534,11 +555,10 @@ TEST(BrevindorKnob, TheFieldOpensWithTheNumberTheKnobShowsWithTheFewestDecimalsT
         double value;
         const char* expected;
     } cases[] = {
-        {0, 1200.0, "1200"}, {0, 1234.5, "1234.5"}, {0, 20.3, "20.3"},   {1, 5.5, "5.5"},
-        {2, 0.75, "75"},     {2, 0.33, "33"},       {2, 0.2, "20"},      {3, 0.3, "40"},
-        {4, -0.25, "-25"},   {4, 0.5, "50"},        {4, 0.0, "0"},       {5, -6.0, "-25"},
-        {6, 250.0, "250"},   {6, 2.5, "2.5"},       {7, -6.0, "-6"},     {7, 2.5, "2.5"},
-        {8, 40.0, "40"},     {9, 7.0, "7"},         {9, -2.5, "-2.5"},   {10, 1.25, "1.25"},
+        {0, 1200.0, "1200"}, {0, 1234.5, "1234.5"}, {0, 20.3, "20.3"}, {1, 5.5, "5.5"},   {2, 0.75, "75"},
+        {2, 0.33, "33"},     {2, 0.2, "20"},        {3, 0.3, "40"},    {4, -0.25, "-25"}, {4, 0.5, "50"},
+        {4, 0.0, "0"},       {5, -6.0, "-25"},      {6, 250.0, "250"}, {6, 2.5, "2.5"},   {7, -6.0, "-6"},
+        {7, 2.5, "2.5"},     {8, 40.0, "40"},       {9, 7.0, "7"},     {9, -2.5, "-2.5"}, {10, 1.25, "1.25"},
         {11, 6.0, "1/8T"},   {11, 0.0, "1/1"},
     };
 

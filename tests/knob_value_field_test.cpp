@@ -92,7 +92,8 @@ TEST_F(KnobValueField, EveryKnobsFieldOpensWithTheNumberItShowsAndAnUntouchedRet
 
             const auto text = open(*knob).getText();
             // The number the knob shows, in its unit, to a tenth at most (the parameters' steps).
-            const auto typed = BrevindorKnob::valueOfTypedText(knob->formatCode, knob->getMinimum(), knob->getMaximum(), text);
+            const auto typed =
+                BrevindorKnob::valueOfTypedText(knob->formatCode, knob->getMinimum(), knob->getMaximum(), text);
             ASSERT_TRUE(typed.has_value()) << "\"" << text << "\"";
             EXPECT_EQ(talvo::ui::formatKnobValue(knob->formatCode, knob->getMinimum(), knob->getMaximum(), *typed),
                       knob->currentValueText())
@@ -117,8 +118,8 @@ TEST_F(KnobValueField, ATextTypedIntoAKnobSetsItsParameterAsTheHostsTextEntryRea
 {
     // With its unit, a text is read alike in both places; a bare number is in the unit each place
     // shows: the knob's own (a percentage on a percent knob), the parameter's own in a host.
-    const char* const withUnits[] = {"40 %", "-40%",  "2k",     "2 kHz", "-6 dB", "250ms", "1.5 s",
-                                     "abc",  "",      "1e999",  "-1e999", "0,5 %", "12 apples"};
+    const char* const withUnits[] = {"40 %", "-40%", "2k",    "2 kHz",  "-6 dB", "250ms",    "1.5 s",
+                                     "abc",  "",     "1e999", "-1e999", "0,5 %", "12 apples"};
     for (const auto& [id, knob] : editor->knobsById)
     {
         auto& parameter = parameterOf(id);

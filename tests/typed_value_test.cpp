@@ -63,7 +63,8 @@ TEST(TypedNumber, ReadsTheNumberAndTheUnitMusiciansType)
         const auto typed = readTypedNumber(c.text);
         ASSERT_TRUE(typed.has_value()) << "\"" << c.text << "\"";
         // Exact where the decimal is exact in binary; else within the last bit of a long double.
-        EXPECT_NEAR(static_cast<double>(typed->number), static_cast<double>(c.number), 1e-12 * std::abs(static_cast<double>(c.number)))
+        EXPECT_NEAR(static_cast<double>(typed->number), static_cast<double>(c.number),
+                    1e-12 * std::abs(static_cast<double>(c.number)))
             << "\"" << c.text << "\"";
         EXPECT_EQ(typed->unit, c.unit) << "\"" << c.text << "\"";
     }
@@ -71,9 +72,9 @@ TEST(TypedNumber, ReadsTheNumberAndTheUnitMusiciansType)
 
 TEST(TypedNumber, TextThatIsNoNumberOrCarriesAnUnknownUnitGivesNone)
 {
-    for (const char* text : {"", " ", "abc", "nan", "inf", "-", "+", ".", ",", "-.", "x0,5", "k", "Hz", "dB 6", "- 5",
-                             "0,5,5", "1.000.000", "12 apples", "2e", "2e+", "40 %%", "5 Hz Hz", "1/4", "5 kms", "5 k%",
-                             "1e99999"})
+    for (const char* text : {"",   " ",    "abc",   "nan",     "inf",  "-",     "+",     ".",         ",",
+                             "-.", "x0,5", "k",     "Hz",      "dB 6", "- 5",   "0,5,5", "1.000.000", "12 apples",
+                             "2e", "2e+",  "40 %%", "5 Hz Hz", "1/4",  "5 kms", "5 k%",  "1e99999"})
         EXPECT_FALSE(readTypedNumber(text).has_value()) << "\"" << text << "\"";
 }
 
@@ -115,8 +116,16 @@ TEST(TypedValue, WhereTheValueShowsAsAPercentageOfItsRangeABareNumberIsOne)
 {
     const ValueReading percentOfRange{ValueUnit::none, PercentScale::ofRange, true};
     expectValues(percentOfRange, 0.0, 1.0,
-                 {{"35", 0.35}, {"40 %", 0.4}, {"40%", 0.4}, {"12,5", 0.125}, {"150", 1.5}, {"-5", -0.05},
-                  {"2k", 20.0}, {"1200 Hz", std::nullopt}, {"5 ms", std::nullopt}, {"abc", std::nullopt}});
+                 {{"35", 0.35},
+                  {"40 %", 0.4},
+                  {"40%", 0.4},
+                  {"12,5", 0.125},
+                  {"150", 1.5},
+                  {"-5", -0.05},
+                  {"2k", 20.0},
+                  {"1200 Hz", std::nullopt},
+                  {"5 ms", std::nullopt},
+                  {"abc", std::nullopt}});
     expectValues(percentOfRange, 20.0, 120.0, {{"0", 20.0}, {"50", 70.0}, {"100 %", 120.0}});
     expectValues(percentOfRange, 5.0, 5.0, {{"50", 5.0}}); // an empty range: every percentage is its minimum
 }
@@ -124,7 +133,8 @@ TEST(TypedValue, WhereTheValueShowsAsAPercentageOfItsRangeABareNumberIsOne)
 TEST(TypedValue, WhereTheValueShowsAsAPercentageTowardsItsEndsTheSignPicksTheEnd)
 {
     const ValueReading towardsEnds{ValueUnit::none, PercentScale::towardsEnds, true};
-    expectValues(towardsEnds, -1.0, 1.0, {{"-50", -0.5}, {"+25%", 0.25}, {"0", 0.0}, {"-100 %", -1.0}, {"4 dB", std::nullopt}});
+    expectValues(towardsEnds, -1.0, 1.0,
+                 {{"-50", -0.5}, {"+25%", 0.25}, {"0", 0.0}, {"-100 %", -1.0}, {"4 dB", std::nullopt}});
     expectValues(towardsEnds, -24.0, 12.0, {{"50", 6.0}, {"-50", -12.0}});
     expectValues(towardsEnds, 0.0, 1.0, {{"-50", 0.0}, {"50", 0.5}});
 }
@@ -132,10 +142,21 @@ TEST(TypedValue, WhereTheValueShowsAsAPercentageTowardsItsEndsTheSignPicksTheEnd
 TEST(TypedValue, WhereTheValueShowsInItsOwnUnitTheNumberIsTheValueWithOrWithoutTheUnit)
 {
     expectValues({ValueUnit::hertz}, 20.0, 20000.0,
-                 {{"2000", 2000.0}, {"2k", 2000.0}, {"2 kHz", 2000.0}, {"2,5 kHz", 2500.0}, {"440Hz", 440.0},
-                  {"30000", 30000.0}, {"40 %", std::nullopt}, {"5 ms", std::nullopt}, {"2 dB", std::nullopt}});
+                 {{"2000", 2000.0},
+                  {"2k", 2000.0},
+                  {"2 kHz", 2000.0},
+                  {"2,5 kHz", 2500.0},
+                  {"440Hz", 440.0},
+                  {"30000", 30000.0},
+                  {"40 %", std::nullopt},
+                  {"5 ms", std::nullopt},
+                  {"2 dB", std::nullopt}});
     expectValues({ValueUnit::milliseconds}, 2.0, 8000.0,
-                 {{"250", 250.0}, {"250ms", 250.0}, {"1.5 s", 1500.0}, {"1,5 s", 1500.0}, {"3 dB", std::nullopt},
+                 {{"250", 250.0},
+                  {"250ms", 250.0},
+                  {"1.5 s", 1500.0},
+                  {"1,5 s", 1500.0},
+                  {"3 dB", std::nullopt},
                   {"50 %", std::nullopt}});
     expectValues({ValueUnit::decibels}, -24.0, 12.0,
                  {{"-6 dB", -6.0}, {"-6", -6.0}, {"+3,5dB", 3.5}, {"-60", -60.0}, {"6 Hz", std::nullopt}});

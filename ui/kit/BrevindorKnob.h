@@ -1,7 +1,8 @@
 #pragma once
 // The kit's rotary knob: a slider drawn as a dark dial with a track arc, a value arc in an
 // accent colour, a thumb dot, an optional morph marker and the value as text in its centre.
-// A double click opens a small text editor over the knob in which a value can be typed.
+// A double click opens a small text editor over the knob in which a value can be typed, in the
+// unit the knob shows it in.
 // The knob knows nothing of parameters: every value it shows or accepts is a slider value in
 // the slider's own range. Message thread only.
 
