@@ -52,12 +52,12 @@ constexpr float frequencySkew = 0.3f;
 std::unique_ptr<juce::AudioProcessorParameterGroup> makeVcoGroup()
 {
     auto group = makeGroup("vco", "VCO");
-    group->addChild(makeFloatParameter("vco1_freq", "VCO1 Freq", skewedRange(5.0f, 5000.0f, 0.1f, frequencySkew), 110.0f),
+    group->addChild(makeFloatParameter("vco1_freq", "VCO1 Freq", skewedRange(5.0f, 5000.0f, 0.1f, frequencySkew), 110.0f, ValueUnit::hertz),
                     makeChoiceParameter("vco1_wave", "VCO1 Waveform", waveNames, 0),
                     makeFloatParameter("vco1_eg_amt", "VCO1 EG Amt", bipolarRange(), 0.0f),
                     makeSwitchParameter("vco1_seq_en", "VCO1 Seq Enable", true),
                     makeChoiceParameter("sub_shape", "Sub Shape", { "Sub Sin", "Sub Sqr" }, 0),
-                    makeFloatParameter("vco2_freq", "VCO2 Freq", skewedRange(5.0f, 5000.0f, 0.1f, frequencySkew), 110.0f),
+                    makeFloatParameter("vco2_freq", "VCO2 Freq", skewedRange(5.0f, 5000.0f, 0.1f, frequencySkew), 110.0f, ValueUnit::hertz),
                     makeChoiceParameter("vco2_wave", "VCO2 Waveform", waveNames, 1),
                     makeFloatParameter("vco2_eg_amt", "VCO2 EG Amt", bipolarRange(), 0.0f),
                     makeSwitchParameter("vco2_seq_en", "VCO2 Seq Enable", true),
@@ -80,7 +80,7 @@ std::unique_ptr<juce::AudioProcessorParameterGroup> makeMixerGroup()
 std::unique_ptr<juce::AudioProcessorParameterGroup> makeVcfGroup()
 {
     auto group = makeGroup("vcf", "VCF");
-    group->addChild(makeFloatParameter("vcf_cutoff", "VCF Cutoff", skewedRange(20.0f, 20000.0f, 0.1f, frequencySkew), 1200.0f),
+    group->addChild(makeFloatParameter("vcf_cutoff", "VCF Cutoff", skewedRange(20.0f, 20000.0f, 0.1f, frequencySkew), 1200.0f, ValueUnit::hertz),
                     makeFloatParameter("vcf_reso", "VCF Resonance", unitRange(), 0.2f),
                     makeChoiceParameter("vcf_mode", "VCF Mode", { "LP", "HP" }, 0),
                     makeFloatParameter("vcf_eg_amt", "VCF EG Amt", bipolarRange(), 0.6f),
@@ -95,10 +95,10 @@ std::unique_ptr<juce::AudioProcessorParameterGroup> makeEgGroup()
     const auto decayRange = skewedRange(2.0f, 8000.0f, 0.1f, frequencySkew);
 
     auto group = makeGroup("eg", "EG");
-    group->addChild(makeFloatParameter("vcf_eg_atk", "VCF EG Attack", attackRange, 1.0f),
-                    makeFloatParameter("vcf_eg_dec", "VCF EG Decay", decayRange, 250.0f),
-                    makeFloatParameter("vca_eg_atk", "VCA EG Attack", attackRange, 1.0f),
-                    makeFloatParameter("vca_eg_dec", "VCA EG Decay", decayRange, 180.0f),
+    group->addChild(makeFloatParameter("vcf_eg_atk", "VCF EG Attack", attackRange, 1.0f, ValueUnit::milliseconds),
+                    makeFloatParameter("vcf_eg_dec", "VCF EG Decay", decayRange, 250.0f, ValueUnit::milliseconds),
+                    makeFloatParameter("vca_eg_atk", "VCA EG Attack", attackRange, 1.0f, ValueUnit::milliseconds),
+                    makeFloatParameter("vca_eg_dec", "VCA EG Decay", decayRange, 180.0f, ValueUnit::milliseconds),
                     makeFloatParameter("vca_vel_depth", "VCA Vel Depth", unitRange(), 1.0f));
     return group;
 }
@@ -133,7 +133,7 @@ std::unique_ptr<juce::AudioProcessorParameterGroup> makeSeqGroup()
 std::unique_ptr<juce::AudioProcessorParameterGroup> makeOutGroup()
 {
     auto group = makeGroup("out", "OUTPUT");
-    group->addChild(makeFloatParameter("out_gain", "Output Gain", skewedRange(-24.0f, 12.0f, 0.1f, 1.0f), 0.0f),
+    group->addChild(makeFloatParameter("out_gain", "Output Gain", skewedRange(-24.0f, 12.0f, 0.1f, 1.0f), 0.0f, ValueUnit::decibels),
                     makeFloatParameter("out_width", "Output Width", unitRange(), 1.0f));
     return group;
 }
@@ -167,13 +167,34 @@ juce::NormalisableRange<float> unitRange() { return { 0.0f, 1.0f, 0.01f, 1.0f };
 
 juce::NormalisableRange<float> bipolarRange() { return { -1.0f, 1.0f, 0.01f, 1.0f }; }
 
+FloatParameter::FloatParameter(const juce::ParameterID& identifier, const juce::String& displayName,
+                               juce::NormalisableRange<float> valueRange, float defaultValue, ValueUnit valueUnit)
+    : juce::AudioParameterFloat(identifier, displayName, valueRange, defaultValue), unit(valueUnit)
+{
+}
+
+float FloatParameter::getValueForText(const juce::String& text) const
+{
+    const auto& r = getNormalisableRange();
+    const auto percent = unit != ValueUnit::none ? PercentScale::none
+                         : r.start < 0.0f       ? PercentScale::towardsEnds
+                                                : PercentScale::ofRange;
+    const auto typed = readTypedValue(text, { unit, percent, false }, r.start, r.end);
+    if (!typed)
+        return static_cast<const juce::AudioProcessorParameter*>(this)->getValue();
+
+    // Clamped while still a double: a typed 1e300 has no float.
+    return convertTo0to1(static_cast<float>(juce::jlimit<double>(r.start, r.end, *typed)));
+}
+
 std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter(const juce::String& identifier,
                                                               const juce::String& displayName,
                                                               juce::NormalisableRange<float> range,
-                                                              float defaultValue)
+                                                              float defaultValue,
+                                                              ValueUnit unit)
 {
-    return std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { identifier, versionHint },
-                                                       displayName, range, defaultValue);
+    return std::make_unique<FloatParameter>(juce::ParameterID { identifier, versionHint },
+                                            displayName, range, defaultValue, unit);
 }
 
 juce::StringArray modulationSourceNames()

@@ -1,5 +1,6 @@
 // The rotary knob: its value text for every format code, what drags, the wheel and double
-// clicks do to its value, the inline value editor (commit, cancel, clamping, and its deletion
+// clicks do to its value, the inline value editor (the number it opens with and reads in the
+// unit the knob shows, commit, cancel, clamping, text that is no number, and its deletion
 // through the message queue), the morph marker's repaints and a few pixels of its dial.
 
 #include <gtest/gtest.h>
@@ -12,8 +13,10 @@
 #include "ui/kit/BrevindorTheme.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -289,13 +292,13 @@ struct BrevindorKnobInParent : ::testing::Test
     }
 };
 
-TEST_F(BrevindorKnobInParent, ADoubleClickOpensAnEditorOverTheKnobHoldingTheValueRatherThanItsText)
+TEST_F(BrevindorKnobInParent, ADoubleClickOpensAnEditorOverTheKnobHoldingTheNumberItShowsInItsUnit)
 {
     ASSERT_EQ(knob.currentValueText(), "70%");
     auto& editor = openEditor();
 
-    EXPECT_EQ(editor.getText(), "0.7");
-    EXPECT_EQ(editor.getHighlightedText(), "0.7");
+    EXPECT_EQ(editor.getText(), "70");
+    EXPECT_EQ(editor.getHighlightedText(), "70");
     EXPECT_EQ(editor.getParentComponent(), &parent);
     EXPECT_TRUE(editor.isVisible());
     EXPECT_EQ(editor.getBounds(), juce::Rectangle<int>(100, 80, 80, 20));
@@ -313,7 +316,7 @@ TEST_F(BrevindorKnobInParent, TheEditorOfASmallKnobIsWidenedAroundItsCentre)
     knob.setValue(0.5, juce::dontSendNotification);
     auto& editor = openEditor();
     EXPECT_EQ(editor.getBounds(), juce::Rectangle<int>(3, 20, 54, 20));
-    EXPECT_EQ(editor.getText(), "0.5");
+    EXPECT_EQ(editor.getText(), "50");
 }
 
 TEST_F(BrevindorKnobInParent, ASecondDoubleClickWhileEditingOpensNoSecondEditor)
@@ -342,124 +345,299 @@ TEST(BrevindorKnob, ADisabledOrParentlessKnobOpensNoEditor)
     EXPECT_EQ(parent.getNumChildComponents(), 1);
 }
 
+// A knob in a parent with its value editor open, as a double click leaves it.
+struct OpenKnob
+{
+    juce::Component parent;
+    BrevindorKnob knob;
+    int changes = 0;
+
+    OpenKnob(int code, double minimum, double maximum, double value, double interval = 0.0) : knob(3, code)
+    {
+        knob.setBounds(0, 0, 80, 80);
+        knob.setRange(minimum, maximum, interval);
+        knob.setValue(value, juce::dontSendNotification);
+        parent.addAndMakeVisible(knob);
+        knob.onValueChange = [this] { ++changes; };
+        knob.mouseDoubleClick(doubleClickOn(knob));
+    }
+
+    ~OpenKnob()
+    {
+        knob.closeValueEditor(false);
+        dispatchPendingMessages();
+    }
+
+    // Types the text key by key over the selected number, as the keyboard types it, and
+    // presses Return.
+    void typeAndReturn(const char* text)
+    {
+        ASSERT_NE(knob.valueEditor, nullptr);
+        auto& editor = *knob.valueEditor;
+        for (auto character = juce::CharPointer_UTF8(text); !character.isEmpty();)
+        {
+            const auto typed = character.getAndAdvance();
+            editor.keyPressed(juce::KeyPress(static_cast<int>(typed), {}, typed));
+        }
+        ASSERT_EQ(editor.getText(), juce::String::fromUTF8(text));
+        editor.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        dispatchPendingMessages();
+    }
+};
+
 struct TypedCase
 {
     const char* typed;
     double minimum;
-    double expected;
+    std::optional<double> expected; // none: the value stays 0.7
 };
 
-TEST(BrevindorKnob, ReturnCommitsTheTypedNumberClampedIntoTheRange)
+TEST(BrevindorKnob, ReturnCommitsTheTypedPercentageOfAPercentKnobClampedIntoTheRange)
 {
+    // A knob showing its value as a percentage of its range takes percentages, with or without
+    // the percent sign; text that is no number, or in another unit, leaves the value.
     const TypedCase cases[] = {
-        {"0.25", 0.0, 0.25}, {"70", 0.0, 1.0}, {"-5", 0.0, 0.0},  {"0.4 ms", 0.0, 0.4}, {"abc", 0.0, 0.0},
-        {"abc", 0.2, 0.2},   {"", 0.0, 0.0},   {"nan", 0.0, 0.0}, {"nan", 0.2, 0.2},    {"1e999", 0.0, 1.0},
+        {"25", 0.0, 0.25},
+        {"35", 0.0, 0.35},
+        {"40 %", 0.0, 0.4},
+        {"40%", 0.0, 0.4},
+        {"12,5", 0.0, 0.125},
+        {"40%", 0.2, 0.52},
+        {"150", 0.0, 1.0},
+        {"-5", 0.0, 0.0},
+        {"1e999", 0.0, 1.0},
+        {"abc", 0.0, std::nullopt},
+        {"", 0.0, std::nullopt},
+        {"nan", 0.2, std::nullopt},
+        {"0.4 ms", 0.0, std::nullopt},
+        {"2 kHz", 0.0, std::nullopt},
     };
 
     for (const auto& c : cases)
     {
-        juce::Component parent;
-        BrevindorKnob knob(3, BrevindorKnob::percentOfRange);
-        knob.setBounds(0, 0, 80, 80);
-        knob.setRange(c.minimum, 1.0);
-        knob.setValue(0.7, juce::dontSendNotification);
-        parent.addAndMakeVisible(knob);
-        int changes = 0;
-        knob.onValueChange = [&] { ++changes; };
-
-        knob.mouseDoubleClick(doubleClickOn(knob));
-        ASSERT_NE(knob.valueEditor, nullptr);
-        juce::Component::SafePointer<juce::TextEditor> editor(knob.valueEditor);
+        OpenKnob open(BrevindorKnob::percentOfRange, c.minimum, 1.0, 0.7);
+        ASSERT_NE(open.knob.valueEditor, nullptr);
+        juce::Component::SafePointer<juce::TextEditor> editor(open.knob.valueEditor);
         editor->setText(c.typed);
         editor->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
         dispatchPendingMessages();
 
-        EXPECT_DOUBLE_EQ(knob.getValue(), c.expected) << "typed \"" << c.typed << "\" on " << c.minimum << "..1";
-        EXPECT_EQ(changes, 1) << "typed \"" << c.typed << "\"";
-        EXPECT_FALSE(knob.valueEditorOpen);
+        EXPECT_DOUBLE_EQ(open.knob.getValue(), c.expected.value_or(0.7))
+            << "typed \"" << c.typed << "\" on " << c.minimum << "..1";
+        EXPECT_EQ(open.changes, c.expected ? 1 : 0) << "typed \"" << c.typed << "\"";
+        EXPECT_FALSE(open.knob.valueEditorOpen);
         EXPECT_EQ(editor.getComponent(), nullptr) << "the editor is deleted once the queue has run";
-        EXPECT_EQ(parent.getNumChildComponents(), 1);
+        EXPECT_EQ(open.parent.getNumChildComponents(), 1);
+    }
+}
+
+TEST(BrevindorKnob, EachFormatTakesNumbersInTheUnitItShowsWithOrWithoutTheUnit)
+{
+    // Its own texts among them: what the knob shows can be typed back as it reads.
+    struct Case
+    {
+        int code;
+        double minimum, maximum;
+        const char* typed;
+        std::optional<double> expected; // none: the value stays where it was
+    };
+    const Case cases[] = {
+        {BrevindorKnob::hertz, 20.0, 20000.0, "2000", 2000.0},
+        {BrevindorKnob::hertz, 20.0, 20000.0, "2k", 2000.0},
+        {BrevindorKnob::hertz, 20.0, 20000.0, "2 kHz", 2000.0},
+        {BrevindorKnob::hertz, 20.0, 20000.0, "2,5kHz", 2500.0},
+        {BrevindorKnob::hertz, 20.0, 20000.0, "440 Hz", 440.0},
+        {BrevindorKnob::hertz, 0.1, 20.0, "9.50 Hz", 9.5},
+        {BrevindorKnob::hertz, 20.0, 20000.0, "40 %", std::nullopt},
+        {BrevindorKnob::hertz, 20.0, 20000.0, "abc", std::nullopt},
+        {BrevindorKnob::hertz, 20.0, 20000.0, "50000", 20000.0},
+        {BrevindorKnob::percentOfRange, 0.0, 0.75, "40", 0.3},
+        {BrevindorKnob::percentOfRange, 0.0, 1.0, "70%", 0.7},
+        {BrevindorKnob::bipolarPercent, -1.0, 1.0, "-25", -0.25},
+        {BrevindorKnob::bipolarPercent, -1.0, 1.0, "+40 %", 0.4},
+        {BrevindorKnob::bipolarPercent, -24.0, 12.0, "-50%", -12.0},
+        {BrevindorKnob::bipolarPercent, -1.0, 1.0, "+50%", 0.5},
+        {BrevindorKnob::milliseconds, 2.0, 8000.0, "250ms", 250.0},
+        {BrevindorKnob::milliseconds, 2.0, 8000.0, "12 ms", 12.0},
+        {BrevindorKnob::milliseconds, 2.0, 8000.0, "1.5 s", 1500.0},
+        {BrevindorKnob::milliseconds, 2.0, 8000.0, "0,5", 2.0},
+        {BrevindorKnob::milliseconds, 2.0, 8000.0, "3 dB", std::nullopt},
+        {BrevindorKnob::decibels, -24.0, 12.0, "-6 dB", -6.0},
+        {BrevindorKnob::decibels, -24.0, 12.0, "-6", -6.0},
+        {BrevindorKnob::decibels, -24.0, 12.0, "+2,5dB", 2.5},
+        {BrevindorKnob::decibels, -24.0, 12.0, "+2.5 dB", 2.5},
+        {BrevindorKnob::decibels, -24.0, 12.0, "-3.0 dB", -3.0},
+        {BrevindorKnob::decibels, -24.0, 12.0, "-6 Hz", std::nullopt},
+        {BrevindorKnob::percent, 0.0, 100.0, "40 %", 40.0},
+        {BrevindorKnob::percent, 0.0, 100.0, "50", 50.0},
+        {BrevindorKnob::plain, -24.0, 24.0, "-7", -7.0},
+        {BrevindorKnob::plain, -24.0, 24.0, "2.9", 2.9},
+        {BrevindorKnob::plain, -24.0, 24.0, "7 st", std::nullopt},
+        {BrevindorKnob::twoDecimals, 0.0, 2.0, "1,25", 1.25},
+        {BrevindorKnob::twoDecimals, 0.0, 2.0, "0.25", 0.25},
+        {BrevindorKnob::rateName, 0.0, 8.0, "1/8T", 6.0},
+        {BrevindorKnob::rateName, 0.0, 8.0, "1/16t", 8.0},
+        {BrevindorKnob::rateName, 0.0, 8.0, "3", 3.0},
+        {BrevindorKnob::rateName, 0.0, 8.0, "1/5", std::nullopt},
+    };
+
+    for (const auto& c : cases)
+    {
+        const double start = c.minimum + 0.25 * (c.maximum - c.minimum);
+        OpenKnob open(c.code, c.minimum, c.maximum, start);
+        open.typeAndReturn(c.typed);
+        EXPECT_DOUBLE_EQ(open.knob.getValue(), c.expected.value_or(start))
+            << "code " << c.code << ", typed \"" << c.typed << "\"";
+        EXPECT_FALSE(open.knob.valueEditorOpen);
     }
 }
 
 TEST(BrevindorKnob, ATypedDecimalCommaReadsAsADecimalPoint)
 {
     // One separator, point or comma, is the decimal one; with both kinds, the last is, and the
-    // others group thousands; otherwise the number ends at its second separator.
-    const struct
-    {
-        const char* typed;
-        double expected;
-    } cases[] = {
-        {"0,5", 0.5},      {"0.5", 0.5},   {"-1,25", -1.25},    {"+0,25", 0.25},     {",5", 0.5},
-        {"2,5 ms", 2.5},   {"1,000", 1.0}, {"1.000,5", 1000.5}, {"1,000.5", 1000.5}, {"1.234.567,8", 1234567.8},
-        {"1,5e3", 1500.0}, {"0,5,5", 0.5}, {"1.000.000", 1.0},  {"  0,75", 0.75},    {"x0,5", 0.0},
+    // others group thousands; a second separator of one kind alone is no number.
+    const TypedCase cases[] = {
+        {"0,5", 0.0, 0.5},
+        {"0.5", 0.0, 0.5},
+        {"-1,25", 0.0, -1.25},
+        {"+0,25", 0.0, 0.25},
+        {",5", 0.0, 0.5},
+        {"1,000", 0.0, 1.0},
+        {"1.000,5", 0.0, 1000.5},
+        {"1,000.5", 0.0, 1000.5},
+        {"1.234.567,8", 0.0, 1234567.8},
+        {"1,5e3", 0.0, 1500.0},
+        {"  0,75", 0.0, 0.75},
+        {"0,5,5", 0.0, std::nullopt},
+        {"1.000.000", 0.0, std::nullopt},
+        {"x0,5", 0.0, std::nullopt},
+        {"2,5 ms", 0.0, std::nullopt},
     };
 
     for (const auto& c : cases)
     {
-        juce::Component parent;
-        BrevindorKnob knob(3, BrevindorKnob::plain);
-        knob.setBounds(0, 0, 80, 80);
-        knob.setRange(-2.0e6, 2.0e6);
-        parent.addAndMakeVisible(knob);
-
-        knob.mouseDoubleClick(doubleClickOn(knob));
-        ASSERT_NE(knob.valueEditor, nullptr);
-        auto& editor = *knob.valueEditor;
-        // Typed key by key over the selected value, as the keyboard types it.
-        for (auto character = juce::CharPointer_UTF8(c.typed); !character.isEmpty();)
-        {
-            const auto typed = character.getAndAdvance();
-            editor.keyPressed(juce::KeyPress(static_cast<int>(typed), {}, typed));
-        }
-        ASSERT_EQ(editor.getText(), c.typed);
-        editor.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
-        dispatchPendingMessages();
-
-        EXPECT_DOUBLE_EQ(knob.getValue(), c.expected) << "typed \"" << c.typed << "\"";
-        EXPECT_FALSE(knob.valueEditorOpen);
+        OpenKnob open(BrevindorKnob::plain, -2.0e6, 2.0e6, 0.7);
+        open.typeAndReturn(c.typed);
+        EXPECT_DOUBLE_EQ(open.knob.getValue(), c.expected.value_or(0.7)) << "typed \"" << c.typed << "\"";
+        EXPECT_FALSE(open.knob.valueEditorOpen);
     }
+}
+
+// The knob formats as the editor attaches them to their parameters, with their ranges and steps,
+// and values to try on each.
+struct FieldFormat
+{
+    const char* name;
+    int code;
+    double minimum, maximum, interval;
+};
+
+const FieldFormat fieldFormats[] = {
+    {"Hz", BrevindorKnob::hertz, 20.0, 20000.0, 0.1},
+    {"Hz, no step", BrevindorKnob::hertz, 5.0, 5000.0, 0.0},
+    {"% of range", BrevindorKnob::percentOfRange, 0.0, 1.0, 0.01},
+    {"% of range, no step", BrevindorKnob::percentOfRange, 0.0, 0.75, 0.0},
+    {"bipolar %", BrevindorKnob::bipolarPercent, -1.0, 1.0, 0.01},
+    {"bipolar %, no step", BrevindorKnob::bipolarPercent, -24.0, 12.0, 0.0},
+    {"ms", BrevindorKnob::milliseconds, 0.5, 2000.0, 0.1},
+    {"dB", BrevindorKnob::decibels, -24.0, 12.0, 0.1},
+    {"%", BrevindorKnob::percent, 0.0, 100.0, 0.0},
+    {"semitones", BrevindorKnob::plain, -24.0, 24.0, 0.0},
+    {"two decimals", BrevindorKnob::twoDecimals, 0.0, 2.0, 0.01},
+    {"steps", BrevindorKnob::rateName, 0.0, 8.0, 1.0},
+};
+
+TEST(BrevindorKnob, TheFieldOpensWithTheNumberTheKnobShowsWithTheFewestDecimalsThatGiveItBack)
+{
+    const struct
+    {
+        int format; // index into fieldFormats
+        double value;
+        const char* expected;
+    } cases[] = {
+        {0, 1200.0, "1200"}, {0, 1234.5, "1234.5"}, {0, 20.3, "20.3"}, {1, 5.5, "5.5"},   {2, 0.75, "75"},
+        {2, 0.33, "33"},     {2, 0.2, "20"},        {3, 0.3, "40"},    {4, -0.25, "-25"}, {4, 0.5, "50"},
+        {4, 0.0, "0"},       {5, -6.0, "-25"},      {6, 250.0, "250"}, {6, 2.5, "2.5"},   {7, -6.0, "-6"},
+        {7, 2.5, "2.5"},     {8, 40.0, "40"},       {9, 7.0, "7"},     {9, -2.5, "-2.5"}, {10, 1.25, "1.25"},
+        {11, 6.0, "1/8T"},   {11, 0.0, "1/1"},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto& format = fieldFormats[c.format];
+        OpenKnob open(format.code, format.minimum, format.maximum, c.value, format.interval);
+        ASSERT_NE(open.knob.valueEditor, nullptr);
+        EXPECT_EQ(open.knob.valueEditor->getText(), c.expected) << format.name << " at " << c.value;
+    }
+}
+
+TEST(BrevindorKnob, TheFieldsOpeningTextReadBackGivesTheValueBitForBitInEveryFormat)
+{
+    // Over the whole range of every format, on its steps and between: the text the field opens
+    // with, read as typed and applied as a commit applies it, is the very value it opened on.
+    juce::Random random(104);
+    for (const auto& format : fieldFormats)
+    {
+        BrevindorKnob knob(3, format.code);
+        knob.setRange(format.minimum, format.maximum, format.interval);
+        // How the slider snaps, as setRange set it up.
+        const juce::NormalisableRange<double> snapped(format.minimum, format.maximum, format.interval);
+        int tried = 0;
+        for (int i = 0; i <= 400; ++i)
+        {
+            const double proportion = i <= 200 ? i / 200.0 : random.nextDouble();
+            knob.setValue(format.minimum + proportion * (format.maximum - format.minimum), juce::dontSendNotification);
+            const double value = knob.getValue();
+            const auto text = knob.editableValueText();
+            const auto typed = BrevindorKnob::valueOfTypedText(format.code, format.minimum, format.maximum, text);
+            ASSERT_TRUE(typed.has_value()) << format.name << ": \"" << text << "\"";
+            const double committed = snapped.snapToLegalValue(*typed);
+            EXPECT_EQ(std::memcmp(&committed, &value, sizeof value), 0)
+                << format.name << ": " << juce::String(value, 17) << " opens as \"" << text << "\", which gives "
+                << juce::String(committed, 17);
+            ++tried;
+        }
+        EXPECT_EQ(tried, 401);
+    }
+}
+
+TEST(BrevindorKnob, ReturnOnAnUntouchedFieldLeavesTheValueAsItWasAndSendsNoChange)
+{
+    // Formerly the field offered one decimal of the value: 75 % came back as 80 %, 33 % as 30 %.
+    for (const auto& format : fieldFormats)
+        for (const double proportion : {0.0, 0.33, 0.75, 0.123456789, 1.0})
+        {
+            const double wanted = format.minimum + proportion * (format.maximum - format.minimum);
+            OpenKnob open(format.code, format.minimum, format.maximum, wanted, format.interval);
+            const double value = open.knob.getValue();
+            ASSERT_NE(open.knob.valueEditor, nullptr);
+            open.knob.valueEditor->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+            dispatchPendingMessages();
+            const double after = open.knob.getValue();
+            EXPECT_EQ(std::memcmp(&value, &after, sizeof value), 0) << format.name << " at " << value;
+            EXPECT_EQ(open.changes, 0) << format.name << " at " << value;
+        }
 }
 
 TEST(BrevindorKnob, UnderADecimalCommaLocaleTheValueTheEditorOpensWithCommitsUnchanged)
 {
-    // A host may make a decimal-comma locale the process's own; the knob's texts follow it.
+    // A host may make a decimal-comma locale the process's own; the field's texts do not follow it.
     ScopedCommaLocale comma;
     if (!comma.isActive())
         GTEST_SKIP() << ScopedCommaLocale::missing();
 
     for (const double value : {0.7, -1.5, 1234.5})
     {
-        juce::Component parent;
-        BrevindorKnob knob(3, BrevindorKnob::plain);
-        knob.setBounds(0, 0, 80, 80);
-        knob.setRange(-2000.0, 2000.0);
-        knob.setValue(value, juce::dontSendNotification);
-        parent.addAndMakeVisible(knob);
-
-        knob.mouseDoubleClick(doubleClickOn(knob));
-        ASSERT_NE(knob.valueEditor, nullptr);
-        const auto opened = knob.valueEditor->getText();
-        knob.valueEditor->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        OpenKnob open(BrevindorKnob::plain, -2000.0, 2000.0, value);
+        ASSERT_NE(open.knob.valueEditor, nullptr);
+        const auto opened = open.knob.valueEditor->getText();
+        EXPECT_EQ(BrevindorKnob::valueOfTypedText(BrevindorKnob::plain, -2000.0, 2000.0, opened), value)
+            << "opened with \"" << opened << "\"";
+        open.knob.valueEditor->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
         dispatchPendingMessages();
 
-        EXPECT_DOUBLE_EQ(knob.getValue(), value) << "opened with \"" << opened << "\"";
+        EXPECT_EQ(open.knob.getValue(), value) << "opened with \"" << opened << "\"";
     }
-}
-
-TEST(BrevindorKnob, EveryValueTextTheKnobWritesReadsBackAsTheFrameworkReadsIt)
-{
-    // The texts the knob writes (its value text for every code, and the number its editor
-    // opens with) read as the framework's own number reader reads them.
-    const double values[] = {-20000.0, -440.0, -3.0, -0.5,  -0.004, 0.0,   0.004,  0.25,   0.7,
-                             2.94,     2.96,   9.5,  9.999, 12.4,   440.0, 1200.0, 20000.0};
-    for (int code = BrevindorKnob::plain; code <= BrevindorKnob::bipolarPercent; ++code)
-        for (const double value : values)
-        {
-            const auto text = BrevindorKnob::formatValue(code, -20000.0, 20000.0, value);
-            EXPECT_EQ(BrevindorKnob::valueOfTypedText(text), text.getDoubleValue()) << "\"" << text << "\"";
-        }
 }
 
 TEST_F(BrevindorKnobInParent, EscapeLeavesTheValueAndRemovesTheEditor)
@@ -480,7 +658,7 @@ TEST_F(BrevindorKnobInParent, EscapeLeavesTheValueAndRemovesTheEditor)
 TEST_F(BrevindorKnobInParent, ClosingRemovesTheEditorAtOnceAndDeletesItOnlyThroughTheMessageQueue)
 {
     juce::Component::SafePointer<juce::TextEditor> editor(&openEditor());
-    editor->setText("0.3");
+    editor->setText("30");
     knob.closeValueEditor(true);
 
     EXPECT_DOUBLE_EQ(knob.getValue(), 0.3);
@@ -504,7 +682,7 @@ TEST_F(BrevindorKnobInParent, ClosingRemovesTheEditorAtOnceAndDeletesItOnlyThrou
 TEST_F(BrevindorKnobInParent, AFocusLossCommitsOnceEvenWhenReturnFollows)
 {
     juce::Component::SafePointer<juce::TextEditor> editor(&openEditor());
-    editor->setText("0.2");
+    editor->setText("20");
     editor->focusLost(juce::Component::focusChangedByMouseClick);
     editor->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
     dispatchPendingMessages();
@@ -523,7 +701,7 @@ TEST_F(BrevindorKnobInParent, APressOnAnyOtherComponentCommitsButAPressInsideThe
     for (int round = 0; round < 3; ++round)
     {
         auto& editor = openEditor();
-        editor.setText(juce::String(0.1 * (round + 1), 1));
+        editor.setText(juce::String(10 * (round + 1)));
 
         knob.clickListener.mouseDown(pressOn(editor));
         ASSERT_TRUE(knob.valueEditorOpen) << "a press in the editor keeps it open";

@@ -227,4 +227,54 @@ TEST_F(ParameterLayout, MorphHasAThousandAndOneStepsAndUnitRangesAHundredAndOne)
     }
 }
 
+TEST_F(ParameterLayout, AHostsTypedTextReadsInTheParametersUnitAndTextThatIsNoNumberKeepsTheValue)
+{
+    struct Case { const char* id; const char* text; float real; };
+    const Case cases[] = {
+        { "vcf_cutoff", "500", 500.0f },     { "vcf_cutoff", "2k", 2000.0f },    { "vcf_cutoff", "2 kHz", 2000.0f },
+        { "vcf_cutoff", "2,5 kHz", 2500.0f }, { "vcf_cutoff", "1e999", 20000.0f }, { "vcf_cutoff", "-3", 20.0f },
+        { "vco1_freq", "440 Hz", 440.0f },   { "vcf_eg_dec", "250ms", 250.0f },  { "vcf_eg_dec", "1.5 s", 1500.0f },
+        { "vca_eg_atk", "0,5", 0.5f },       { "out_gain", "-6 dB", -6.0f },     { "out_gain", "+3,5", 3.5f },
+        { "vcf_reso", "0.35", 0.35f },       { "vcf_reso", "0,35", 0.35f },      { "vcf_reso", "40 %", 0.4f },
+        { "vcf_reso", "40%", 0.4f },         { "seq_swing", "40 %", 0.3f },      { "vcf_eg_amt", "-40%", -0.4f },
+        { "vcf_eg_amt", "-0.4", -0.4f },     { "morph", "12.5%", 0.125f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.id) + ": \"" + c.text + "\"");
+        auto& p = param(c.id);
+        EXPECT_FLOAT_EQ(p.convertFrom0to1(p.getValueForText(c.text)), c.real);
+    }
+
+    // Text that is no number, or carries another unit, gives the current value back.
+    param("vcf_cutoff").setValueNotifyingHost(0.42f);
+    param("vcf_reso").setValueNotifyingHost(0.73f);
+    for (const char* text : { "", "abc", "nan", "12 apples", "1.000.000", "40 %", "-6 dB" })
+        EXPECT_EQ(param("vcf_cutoff").getValueForText(text), param("vcf_cutoff").getValue()) << text;
+    for (const char* text : { "abc", "2 kHz", "250 ms" })
+        EXPECT_EQ(param("vcf_reso").getValueForText(text), param("vcf_reso").getValue()) << text;
+}
+
+TEST_F(ParameterLayout, EveryContinuousParametersHostTextIsTheFrameworksAndReadsBackAsBefore)
+{
+    // A host shows the framework's own text ("1200.0", "0.20") and reads it back as the
+    // framework did, also where the framework's reader stopped at a decimal comma.
+    EXPECT_EQ(param("vcf_cutoff").getText(param("vcf_cutoff").convertTo0to1(1200.0f), 0), "1200.0");
+    EXPECT_EQ(param("vcf_reso").getText(param("vcf_reso").convertTo0to1(0.2f), 0), "0.20");
+
+    for (auto* parameter : processor.getParameters())
+    {
+        if (dynamic_cast<juce::AudioParameterFloat*>(parameter) == nullptr)
+            continue;
+        auto* f = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+        for (const float normalised : { 0.0f, 0.1f, 0.25f, 0.5f, 0.77f, 1.0f })
+        {
+            const auto text = f->getText(normalised, 0);
+            SCOPED_TRACE(f->getParameterID() + ": \"" + text + "\"");
+            EXPECT_EQ(f->getValueForText(text), f->convertTo0to1(text.getFloatValue()));
+            EXPECT_EQ(f->getValueForText(text.replaceCharacter('.', ',')), f->getValueForText(text));
+        }
+    }
+}
+
 } // namespace

@@ -10,7 +10,9 @@
 //
 // What must hold: a text field that opens (the preset name on SAVE, a knob's typed value on
 // a double click) takes the keys until it closes; Return commits it, Escape cancels it, a
-// click elsewhere ends it; no button, knob or tab reacts to Return or space, so no key loads
+// click elsewhere ends it; a knob's field reads the number in the unit the knob shows, leaves
+// the value as it was when confirmed untouched and when its text is no number; no button,
+// knob or tab reacts to Return or space, so no key loads
 // or saves a preset by itself; keys the editor does not use reach the host; Escape closes
 // the MIDI-learn menu, also after an earlier menu choice made with the mouse.
 
@@ -27,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 namespace
 {
@@ -562,6 +565,72 @@ TEST_P(HostedKeyboard, TypedKnobValueReachesTheParameterOnReturn)
     const double expected = valueForText(cutoff, "500");
     EXPECT_TRUE(runUntil([&] { return std::abs(valueOf(cutoff) - expected) < 1e-4; }, milliseconds(5000)))
         << "CUTOFF is " << valueOf(cutoff) << ", the typed 500 gives " << expected;
+}
+
+TEST_P(HostedKeyboard, TheResonanceKnobsFieldTakesThePercentageItShows)
+{
+    // RESO shows percent: 35 and "40 %" are 35 % and 40 %, not a resonance clamped to full.
+    const auto resonance = parameterTitled("VCF Resonance");
+    const std::pair<const char*, double> typings[] = { { "35", 0.35 }, { "40 %", 0.4 } };
+    for (const auto& [typed, expected] : typings)
+    {
+        SCOPED_TRACE(typed);
+        doubleClick(resonanceKnob);
+        type(typed);
+        key(XK_Return);
+        EXPECT_TRUE(runUntil([&, expected = expected] { return std::abs(valueOf(resonance) - expected) < 1e-6; },
+                             milliseconds(5000)))
+            << "RESO is " << valueOf(resonance) << ", " << expected << " expected";
+    }
+}
+
+TEST_P(HostedKeyboard, ReturnOnAnUntouchedKnobFieldLeavesTheValueAsItWas)
+{
+    // Formerly the field offered the value to one decimal: 75 % came back as 80 %, 33 % as 30 %.
+    const auto resonance = parameterTitled("VCF Resonance");
+    const auto cutoff = parameterTitled("VCF Cutoff");
+    const auto hostSets = [&](double value) { instance->controller->setParamNormalized(resonance, value); };
+    const std::vector<std::tuple<const char*, Point, std::function<void()>>> settings = {
+        { "RESO set to 75 % by the host", resonanceKnob, [&] { hostSets(0.75); } },
+        { "RESO set to 33 % by the host", resonanceKnob, [&] { hostSets(0.33); } },
+        { "CUTOFF dragged", cutoffKnob, [&] { drag(cutoffKnob, -37); } },
+    };
+    for (const auto& [how, knob, set] : settings)
+    {
+        SCOPED_TRACE(how);
+        const auto id = knob.x == resonanceKnob.x ? resonance : cutoff;
+        const double start = valueOf(id);
+        set();
+        ASSERT_TRUE(runUntil([&] { return valueOf(id) != start; }, milliseconds(5000))) << "the value did not move";
+        runFor(milliseconds(300));
+        const double before = valueOf(id);
+        handler.edited.clear();
+
+        doubleClick(knob);
+        key(XK_Return);
+        runFor(milliseconds(300));
+        EXPECT_EQ(valueOf(id), before) << "the untouched field moved the value";
+        EXPECT_TRUE(handler.edited.empty()) << handler.edited.size() << " parameters changed";
+    }
+}
+
+TEST_P(HostedKeyboard, TextThatIsNoNumberLeavesTheKnobAndUnitsAreRead)
+{
+    // "abc" formerly set CUTOFF to 20 Hz; "2k" is 2000 Hz.
+    const auto cutoff = parameterTitled("VCF Cutoff");
+    const double start = valueOf(cutoff);
+    doubleClick(cutoffKnob);
+    type("abc");
+    key(XK_Return);
+    runFor(milliseconds(300));
+    EXPECT_EQ(valueOf(cutoff), start) << "the typo moved CUTOFF";
+
+    doubleClick(cutoffKnob);
+    type("2k");
+    key(XK_Return);
+    const double expected = valueForText(cutoff, "2000");
+    EXPECT_TRUE(runUntil([&] { return std::abs(valueOf(cutoff) - expected) < 1e-6; }, milliseconds(5000)))
+        << "CUTOFF is " << valueOf(cutoff) << ", 2000 Hz gives " << expected;
 }
 
 TEST_P(HostedKeyboard, EscapeCancelsAndAClickElsewhereEndsTheKnobField)

@@ -1,9 +1,11 @@
 #include "ui/kit/BrevindorKnob.h"
 
+#include "plugin/TypedValue.h"
 #include "ui/kit/BrevindorTheme.h"
 #include "ui/kit/FallbackTextInput.h"
 #include "ui/kit/JuceCompat.h"
 
+#include <charconv>
 #include <cmath>
 #include <iterator>
 
@@ -43,6 +45,47 @@ juce::Font knobTextFont(float height)
 juce::Point<float> pointAt(float cx, float cy, float radius, float angle)
 {
     return {cx + radius * std::sin(angle), cy - radius * std::cos(angle)};
+}
+
+// How a text typed into the value editor is read: in the unit the format code shows.
+talvo::ValueReading readingOf(int formatCode)
+{
+    using talvo::PercentScale;
+    using talvo::ValueUnit;
+
+    switch (formatCode)
+    {
+    case BrevindorKnob::milliseconds:
+        return {ValueUnit::milliseconds};
+    case BrevindorKnob::percent:
+        return {ValueUnit::percent};
+    case BrevindorKnob::decibels:
+        return {ValueUnit::decibels};
+    case BrevindorKnob::hertz:
+        return {ValueUnit::hertz};
+    case BrevindorKnob::percentOfRange:
+        return {ValueUnit::none, PercentScale::ofRange, true};
+    case BrevindorKnob::bipolarPercent:
+        return {ValueUnit::none, PercentScale::towardsEnds, true};
+    default:
+        return {};
+    }
+}
+
+// A number with a fixed count of decimals, written the same under every locale.
+juce::String fixedText(long double number, int decimals)
+{
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof(buffer), number, std::chars_format::fixed, decimals);
+    return written.ec == std::errc() ? juce::String(buffer, static_cast<size_t>(written.ptr - buffer)) : juce::String();
+}
+
+// The shortest text that reads back as the number, written the same under every locale.
+juce::String shortestText(long double number)
+{
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof(buffer), number);
+    return written.ec == std::errc() ? juce::String(buffer, static_cast<size_t>(written.ptr - buffer)) : juce::String();
 }
 
 } // namespace
@@ -135,9 +178,6 @@ juce::String BrevindorKnob::currentValueText() const
 
 juce::String BrevindorKnob::formatValue(int valueFormatCode, double minimum, double maximum, double value)
 {
-    // Below this a range or a half range counts as empty.
-    constexpr double emptySpan = 1e-9;
-
     switch (valueFormatCode)
     {
     case plain:
@@ -172,21 +212,12 @@ juce::String BrevindorKnob::formatValue(int valueFormatCode, double minimum, dou
     }
 
     case percentOfRange:
-    {
-        const double span = maximum - minimum;
-        const double proportion = span > emptySpan ? (value - minimum) / span * 100.0 : 0.0;
-        return nearestIntegerText(proportion) + "%";
-    }
+        return nearestIntegerText(talvo::percentOfValue(talvo::PercentScale::ofRange, minimum, maximum, value)) + "%";
 
     case bipolarPercent:
     {
-        double proportion = 0.0;
-        if (value >= 0.0 && maximum > emptySpan)
-            proportion = value / maximum * 100.0;
-        else if (value < 0.0 && minimum < -emptySpan)
-            proportion = value / std::abs(minimum) * 100.0;
-
-        const auto rounded = std::llround(proportion);
+        const auto rounded =
+            std::llround(talvo::percentOfValue(talvo::PercentScale::towardsEnds, minimum, maximum, value));
         return (rounded > 0 ? "+" : "") + juce::String(static_cast<juce::int64>(rounded)) + "%";
     }
 
@@ -223,8 +254,8 @@ void BrevindorKnob::mouseDoubleClick(const juce::MouseEvent&)
     editor->setColour(juce::TextEditor::focusedOutlineColourId, accentColour());
     editor->setColour(juce::TextEditor::highlightColourId, editorOutlineColour);
 
-    // The value itself, not the formatted text: a 0..1 knob showing 70% offers 0.7.
-    editor->setText(formatValue(plain, 0.0, 0.0, getValue()), false);
+    // The number the knob shows, in its unit: a 0..1 knob showing 70% offers 70.
+    editor->setText(editableValueText(), false);
     editor->selectAll();
 
     const auto knobBounds = getBounds();
@@ -257,29 +288,72 @@ void BrevindorKnob::mouseDoubleClick(const juce::MouseEvent&)
     editor->onFocusLost = closer(true);
 }
 
-double BrevindorKnob::valueOfTypedText(const juce::String& typed)
+std::optional<double> BrevindorKnob::valueOfTypedText(int valueFormatCode, double minimum, double maximum,
+                                                      const juce::String& text)
 {
-    const auto text = typed.trimStart();
-    const int signLength = text.startsWithChar('+') || text.startsWithChar('-') ? 1 : 0;
-    const int numberEnd = signLength + text.substring(signLength).initialSectionContainingOnly("0123456789.,").length();
-    const auto number = text.substring(0, numberEnd);
+    if (valueFormatCode == rateName)
+        for (int index = 0; index < static_cast<int>(std::size(rateNames)); ++index)
+            if (text.trim().equalsIgnoreCase(rateNames[index]))
+                return static_cast<double>(index);
 
-    const int lastPoint = number.lastIndexOfChar('.');
-    const int lastComma = number.lastIndexOfChar(',');
-    juce::String withPoint;
-    if (lastPoint >= 0 && lastComma >= 0)
+    return talvo::readTypedValue(text, readingOf(valueFormatCode), minimum, maximum);
+}
+
+juce::String BrevindorKnob::editableValueText() const
+{
+    const double value = getValue();
+    const double minimum = getMinimum();
+    const double maximum = getMaximum();
+    const double step = getInterval();
+
+    // Committed, the slider snaps the text's value to its step: a value within a quarter step
+    // (well inside the half step that snaps to the same one) comes back as this very value.
+    // Without a step it must be this very value. A text is not taken for the clamping either:
+    // "0" would give back the 0.5 at the bottom of a range, but the knob shows no 0.
+    const auto givesValue = [&](const juce::String& text)
     {
-        const int decimal = juce::jmax(lastPoint, lastComma);
-        withPoint = number.substring(0, decimal).removeCharacters(".,") + "." + number.substring(decimal + 1);
-    }
-    else
+        const auto typed = valueOfTypedText(formatCode, minimum, maximum, text);
+        if (!typed)
+            return false;
+        if (step > 0.0)
+            return std::abs(*typed - value) <= step / 4.0;
+        return *typed == value && std::signbit(*typed) == std::signbit(value);
+    };
+
+    if (formatCode == rateName)
     {
-        withPoint = number.replaceFirstOccurrenceOf(",", ".");
+        const auto name = formatValue(rateName, minimum, maximum, value);
+        if (givesValue(name))
+            return name;
     }
 
-    // The framework reads the number with a point, stopping at anything else.
-    const double value = (withPoint + text.substring(numberEnd)).getDoubleValue();
-    return std::isnan(value) ? 0.0 : value;
+    // The percentage in long doubles, so that its decimals lead back to this very double.
+    const auto reading = readingOf(formatCode);
+    long double shown = value;
+    if (reading.bareNumberIsPercent)
+        shown = talvo::percentOfValue<long double>(reading.percent, minimum, maximum, value);
+    if (shown == 0.0L)
+        shown = 0.0L; // no "-0"
+
+    // Decimals enough for 17 significant digits down to a thousandth; beyond that, and for
+    // numbers too long for fixed notation, the shortest text of the number.
+    constexpr int mostDecimals = 20;
+    constexpr long double longestFixed = 1.0e15L;
+    if (std::abs(shown) < longestFixed)
+        for (int decimals = 0; decimals <= mostDecimals; ++decimals)
+        {
+            const auto text = fixedText(shown, decimals);
+            if (givesValue(text))
+                return text;
+        }
+
+    return shortestText(shown);
+}
+
+double BrevindorKnob::clampedToRange(double value) const
+{
+    const double minimum = getMinimum();
+    return value < minimum ? minimum : juce::jmin(getMaximum(), value);
 }
 
 void BrevindorKnob::closeValueEditor(bool commit)
@@ -303,12 +377,14 @@ void BrevindorKnob::closeValueEditor(bool commit)
     editor->onEscapeKey = nullptr;
     editor->onFocusLost = nullptr;
 
+    // Text that is no number, and an untouched field (even where no text gives back the value
+    // exactly), leave the value as it is.
     if (commit)
     {
-        const double typed = valueOfTypedText(editor->getText());
-        const double minimum = getMinimum();
-        const double maximum = getMaximum();
-        setValue(typed < minimum ? minimum : juce::jmin(maximum, typed), juce::sendNotificationAsync);
+        const auto text = editor->getText();
+        if (text != editableValueText())
+            if (const auto typed = valueOfTypedText(formatCode, getMinimum(), getMaximum(), text))
+                setValue(clampedToRange(*typed), juce::sendNotificationAsync);
     }
 
     // The editor gives up the focus while it still has its parent, so the components around it

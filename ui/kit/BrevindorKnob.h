@@ -1,13 +1,15 @@
 #pragma once
 // The kit's rotary knob: a slider drawn as a dark dial with a track arc, a value arc in an
 // accent colour, a thumb dot, an optional morph marker and the value as text in its centre.
-// A double click opens a small text editor over the knob in which a value can be typed.
+// A double click opens a small text editor over the knob in which a value can be typed, in the
+// unit the knob shows it in.
 // The knob knows nothing of parameters: every value it shows or accepts is a slider value in
 // the slider's own range. Message thread only.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 
 class BrevindorKnob : public juce::Slider
 {
@@ -71,13 +73,18 @@ public:
     // with one decimal.
     static juce::String formatValue(int valueFormatCode, double minimum, double maximum, double value);
 
-    // The number a typed text gives, read from its start; text after it, such as a unit, is
-    // ignored, and text that is no number gives 0. Either a point or a comma separates the
-    // decimals: one separator is always the decimal one ("0,5" and "0.5" are both 0.5); where
-    // the number holds both kinds, the last separator is the decimal one and the others group
-    // thousands ("1.000,5" and "1,000.5" are both 1000.5); otherwise the number ends at its
-    // second separator, as a number with points always did ("1.000.000" is 1).
-    static double valueOfTypedText(const juce::String& text);
+    // The value a text typed into the value editor gives, read in the unit the format code
+    // shows the value in (see talvo::readTypedNumber for what is read as a number): a bare
+    // number or one with that unit ("40", "40 %" on a percentage, "2k" or "2 kHz" in hertz,
+    // "1.5 s" in milliseconds, "-6 dB"); a rate name ("1/8T") on the rate code. Not clamped to
+    // the range. Nothing when the text is no number or carries another unit.
+    static std::optional<double> valueOfTypedText(int valueFormatCode, double minimum, double maximum,
+                                                  const juce::String& text);
+
+    // The text the value editor opens with: the current value as a number in the unit the knob
+    // shows (a percentage on the percentage codes), without the unit, with the fewest decimals
+    // that give back exactly this value when the text is committed unchanged.
+    juce::String editableValueText() const;
 
     // Closes the inline value editor, applying the typed value when commit is true. Does
     // nothing when no editor is open, so a second close from another path is harmless.
@@ -106,5 +113,8 @@ public:
     GlobalClickListener clickListener;                  // registered only while the editor is open
 
 private:
+    // A typed value held within the range, as a commit applies it.
+    double clampedToRange(double value) const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BrevindorKnob)
 };
