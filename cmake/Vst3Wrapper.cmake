@@ -126,3 +126,13 @@ list(APPEND _talvo_client_sources "${_talvo_wrapper_copy}")
 set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES ${_talvo_client_sources})
 set_source_files_properties("${_talvo_wrapper_copy}" PROPERTIES
     COMPILE_OPTIONS "-w;-iquote;${_talvo_client_dir}/VST3")
+
+# The wrapper's one thread-local variable, in the sanitizer build: LeakSanitizer (gcc 12, with
+# Debian's glibc) misreads the block of thread-local storage that a thread of the host takes
+# from a module it loaded with dlopen, when it reaches it through __tls_get_addr, and its leak
+# check at exit then dies on it ("Tracer caught signal 11"), or not, as the build happens to
+# place things. In the initial-exec model the module's thread-local lives in the threads' static
+# storage, which LeakSanitizer reads right, and no __tls_get_addr is called.
+if(TALVO_SANITIZERS)
+    set_property(SOURCE "${_talvo_wrapper_copy}" APPEND PROPERTY COMPILE_OPTIONS "-ftls-model=initial-exec")
+endif()
