@@ -151,7 +151,13 @@ void SynthEngine::prepare(double newSampleRate, int maximumBlockSize)
     }
 
     skippedSilentFrames = 0;
+    // Reset first, so that the pull below finds no silent stretch of the last run to catch up.
+    reset();
 
+    // The smoothers start where the parameters stand, with no ramp in progress: otherwise the
+    // first block would ramp them from the engine's own starting values, and the first note
+    // after a prepare (the first of every bounce and project load) would sound unlike the rest.
+    pullParameters();
     const int oversampledSteps = static_cast<int>(std::floor(oversampledRate * smoothingSeconds));
     const int hostSteps = static_cast<int>(std::floor(sampleRate * smoothingSeconds));
     for (auto* s : { &vco1FreqSmoother, &fmAmountSmoother, &vco2FreqSmoother, &mixVco1Smoother, &mixVco2Smoother,
@@ -160,8 +166,6 @@ void SynthEngine::prepare(double newSampleRate, int maximumBlockSize)
         s->reset(oversampledSteps);
     for (auto* s : { &vco1EgAmtSmoother, &vco2EgAmtSmoother, &outputGainSmoother, &outputWidthSmoother })
         s->reset(hostSteps);
-
-    reset();
 }
 
 void SynthEngine::reset()

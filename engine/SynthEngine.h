@@ -48,7 +48,8 @@ public:
     const juce::StringArray& getBoundParameterIds() const { return boundParameterIds; }
 
     // Sizes buffers and units for the host's rate and largest block, measures the
-    // decimator's delay and resets the run-time state.
+    // decimator's delay, resets the run-time state and takes the parameters' values, the
+    // smoothers jumping to them.
     void prepare(double newSampleRate, int maximumBlockSize);
 
     // Returns the run-time state to silence and the sequencer to step 0; parameter-derived

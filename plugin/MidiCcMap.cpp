@@ -308,7 +308,11 @@ void MidiCcMap::processMidi(const juce::MidiBuffer& midi)
         if (n >= numControllers || value > 127)
             continue;
 
-        if (learning.load(acquire) != nullptr)
+        // Controllers 120 to 127 are the channel-mode messages (all sound off, all notes off
+        // and the like), which many hosts send by themselves whenever the transport stops: they
+        // never complete a learn, which waits for a controller the user moves. A binding to one
+        // of them (from the settings file) still applies below.
+        if (n < firstChannelModeController && learning.load(acquire) != nullptr)
         {
             // While the message thread rewrites the slots, the learn is handed to it instead of
             // made here: see holdLearns.

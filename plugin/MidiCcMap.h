@@ -8,9 +8,10 @@
 
 // Binds MIDI continuous controllers to parameters. The user arms a parameter for learning
 // from the editor; the next controller message that reaches the instrument, on any channel,
-// binds its controller number to that parameter, and from then on every message of that
-// controller sets the parameter. A parameter is bound to at most one controller: every
-// operation that binds one first removes it from all slots.
+// other than a channel-mode message (120 to 127), binds its controller number to that
+// parameter, and from then on every message of that controller sets the parameter. A
+// parameter is bound to at most one controller: every operation that binds one first removes
+// it from all slots.
 //
 // Threads: the audio thread applies each block's controller messages (processMidi) and
 // completes a pending learn; the message thread arms, cancels, clears, reads and saves.
@@ -26,6 +27,8 @@ class MidiCcMap
 {
 public:
     static constexpr int numControllers = 128;
+    // The channel-mode messages 120 to 127 never complete a learn (see processMidi).
+    static constexpr int firstChannelModeController = 120;
 
     MidiCcMap();
     ~MidiCcMap();
@@ -94,8 +97,9 @@ public:
 
     // Audio thread: applies the block's controller messages (status 0xB0 to 0xBF, any channel)
     // to their bound parameters, value / 127 on the parameter's normalised scale, after
-    // completing an armed learn with the first of them. The buffer is left as it is.
-    // Allocates nothing and takes no lock of its own.
+    // completing an armed learn with the first of them below controller 120 (the channel-mode
+    // messages 120 to 127 pass a learn by, but move a parameter bound to them). The buffer is
+    // left as it is. Allocates nothing and takes no lock of its own.
     void processMidi(const juce::MidiBuffer& midi);
 
 private:

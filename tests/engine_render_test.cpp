@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -328,6 +330,67 @@ TEST_F(EngineRender, OutputDoesNotDependOnHowTheHostCutsBlocks)
         };
         EXPECT_EQ(firstDifference(other.left, reference.left), -1L);
         EXPECT_EQ(firstDifference(other.right, reference.right), -1L);
+    }
+}
+
+TEST_F(EngineRender, TheFirstNoteAfterAPrepareSoundsAsEveryLaterOne)
+{
+    // Settings away from the engine's own starting values (cutoff 1200 Hz, both oscillators at
+    // 110 Hz, resonance 0.2 and so on), set before the host prepares, as a project load does.
+    struct Setting
+    {
+        const char* id;
+        float value;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Setting> settings;
+    };
+    const Case cases[] = {
+        { "low cutoff, low pitch", { { "vcf_cutoff", 300.0f }, { "vco1_freq", 55.0f } } },
+        { "high cutoff", { { "vcf_cutoff", 9000.0f }, { "vcf_eg_amt", 0.0f } } },
+        { "high pitch, second oscillator", { { "vco1_freq", 880.0f }, { "vco2_freq", 1320.0f }, { "mix_vco2", 0.6f } } },
+        { "resonance and drive", { { "vcf_reso", 0.85f }, { "vcf_drive", 0.9f } } },
+        { "filter envelope", { { "vcf_eg_amt", -0.7f }, { "vcf_eg_atk", 30.0f }, { "vcf_eg_dec", 900.0f } } },
+        { "pitch envelope", { { "vco1_eg_amt", 0.5f }, { "vco2_eg_amt", -0.4f }, { "mix_vco2", 0.5f } } },
+        { "amplifier envelope", { { "vca_eg_atk", 8.0f }, { "vca_eg_dec", 60.0f }, { "vca_vel_depth", 0.2f } } },
+        { "mixer, FM and output",
+          { { "mix_vco1", 0.2f }, { "mix_sub", 0.8f }, { "mix_noise", 0.3f }, { "vco_fm_amt", 0.4f },
+            { "out_gain", -9.0f }, { "out_width", 0.3f } } },
+    };
+
+    const long length = 12000; // 250 ms
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto p = std::make_unique<talvo::TalvoAudioProcessor>();
+        for (const auto& setting : c.settings)
+            setReal(*p, setting.id, setting.value);
+
+        const std::vector<TimedMessage> note { { 0, noteOn(48, 110) } };
+        p->setPlayConfigDetails(0, 2, rate, 512);
+        p->prepareToPlay(rate, 512);
+        const auto first = render(*p, length, note, fixedBlocks(512));
+        ASSERT_TRUE(allFinite(first.left));
+        ASSERT_GT(peak(first.left), 0.02f);
+
+        // The same note once the processor has run and the host has reset it, and again after
+        // the host prepares it anew (as it does when it restarts the audio).
+        p->reset();
+        const auto afterReset = render(*p, length, note, fixedBlocks(512));
+        p->prepareToPlay(rate, 512);
+        const auto afterPrepare = render(*p, length, note, fixedBlocks(512));
+
+        const auto largestDifference = [](const StereoRender& a, const StereoRender& b)
+        {
+            float d = 0.0f;
+            for (size_t i = 0; i < a.left.size(); ++i)
+                d = std::max({ d, std::abs(a.left[i] - b.left[i]), std::abs(a.right[i] - b.right[i]) });
+            return d;
+        };
+        EXPECT_EQ(largestDifference(first, afterReset), 0.0f) << "of a peak of " << peak(first.left);
+        EXPECT_EQ(largestDifference(afterPrepare, afterReset), 0.0f);
     }
 }
 

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "plugin/PluginProcessor.h"
+#include "plugin/Settings.h"
+#include "tests/support/Render.h"
+#include "tests/support/Signal.h"
 
 #include <atomic>
 #include <memory>
@@ -357,6 +360,96 @@ TEST_F(CcMap, TheProcessorAppliesTheMapBeforeTheEngineAndPassesEveryMessageOn)
     EXPECT_EQ(value("vcf_reso"), 0.0f);
     EXPECT_EQ(value("vcf_cutoff"), cutoff) << "an unbound controller changes nothing";
     EXPECT_EQ(midi.getNumEvents(), 3);
+}
+
+TEST(CcMapOnTheProcessor, ChannelModeMessagesPassALearnByWhileTheEngineStillHearsThem)
+{
+    using namespace talvo::test;
+
+    // An earlier session bound two channel-mode controllers: such bindings keep loading and
+    // keep moving their parameters.
+    {
+        auto earlier = talvo::makeGlobalSettings();
+        earlier->setValue(talvo::settingsKey::midiMap, "121:seq_swing;127:vco_fm_amt");
+        ASSERT_TRUE(earlier->saveIfNeeded());
+    }
+    auto processor = std::make_unique<talvo::TalvoAudioProcessor>();
+    MidiCcMap& map = processor->ccMap;
+    ASSERT_EQ(map.toString(), juce::String("121:seq_swing;127:vco_fm_amt"));
+    auto* reso = processor->apvts.getParameter("vcf_reso");
+
+    constexpr double rate = 48000.0;
+    processor->setPlayConfigDetails(0, 2, rate, 256);
+    processor->prepareToPlay(rate, 256);
+    ScopedFlushDenormals flush;
+    setReal(*processor, "vca_eg_dec", 2000.0f); // the note rings on unless something stops it
+    setReal(*processor, "vcf_reso", 0.3f);
+    const float resoBefore = reso->getValue();
+
+    // Armed once: each controller below, sent as a host sends it while a note rings (on
+    // channel 3, value 0), must leave the learn armed for the controller the user moves.
+    map.armLearn("vcf_reso");
+    map.takeMappingChanged();
+
+    struct Case
+    {
+        int controller;
+        bool stopsTheVoice;         // all sound off and all notes off
+        const char* boundParameter; // bound by the settings file
+    };
+    const Case cases[] = {
+        { 120, true, nullptr },  { 121, false, "seq_swing" }, { 122, false, nullptr },
+        { 123, true, nullptr },  { 124, false, nullptr },     { 125, false, nullptr },
+        { 126, false, nullptr }, { 127, false, "vco_fm_amt" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.controller);
+        setReal(*processor, "seq_swing", 0.5f);
+        setReal(*processor, "vco_fm_amt", 0.5f);
+        processor->reset();
+
+        const long stopAt = 4800;
+        const auto out = render(*processor, 14400,
+                                { { 0, juce::MidiMessage::noteOn(1, 60, (juce::uint8)127) },
+                                  { stopAt, juce::MidiMessage::controllerEvent(3, c.controller, 0) } },
+                                fixedBlocks(256));
+
+        EXPECT_EQ(map.learningParamId(), juce::String("vcf_reso"));
+        EXPECT_FALSE(map.takeMappingChanged());
+        EXPECT_EQ(map.toString(), juce::String("121:seq_swing;127:vco_fm_amt"));
+        EXPECT_EQ(reso->getValue(), resoBefore);
+        if (c.boundParameter != nullptr)
+        {
+            EXPECT_EQ(processor->apvts.getParameter(c.boundParameter)->getValue(), 0.0f);
+        }
+
+        // The engine reacts to all sound off and all notes off as it always did: the voice
+        // fades within 5 ms and is 40 dB down and more 40 ms later, while every other
+        // controller leaves it ringing.
+        const float before = peak(out.left.data() + 2400, 2400);
+        ASSERT_GT(before, 0.05f);
+        const long after = stopAt + 240 + (long)processor->getLatencySamples() + 48 + 1920;
+        const float rest = peak(out.left.data() + after, (size_t)(14400 - after));
+        if (c.stopsTheVoice)
+        {
+            EXPECT_LT(rest, before * 0.01f);
+        }
+        else
+        {
+            EXPECT_GT(rest, before * 0.3f);
+        }
+    }
+
+    // A real controller after them completes the learn, and its message sets the parameter.
+    juce::AudioBuffer<float> audio(2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::controllerEvent(3, 74, 127), 10);
+    processor->processBlock(audio, midi);
+    EXPECT_EQ(map.learningParamId(), juce::String());
+    EXPECT_TRUE(map.takeMappingChanged());
+    EXPECT_EQ(map.toString(), juce::String("74:vcf_reso;121:seq_swing;127:vco_fm_amt"));
+    EXPECT_EQ(reso->getValue(), 1.0f);
 }
 
 } // namespace

@@ -10,6 +10,12 @@
 
 #include "tests/support/TemporaryHome.h"
 
+// Without it a build with NDEBUG (Release) compiles the framework's assertions away, and the
+// logger below would never hear of one.
+#if !JUCE_LOG_ASSERTIONS
+#error "The test programs need JUCE_LOG_ASSERTIONS=1, which keeps the framework's assertions in every build type"
+#endif
+
 namespace
 {
 
