@@ -1,8 +1,8 @@
 // The framework's window system (its X connection) comes with its X headers switched on.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include "ui/HostKeyboardFocus.h"
+#include "ui/linux/HostKeyboardFocus.h"
 
-#include "ui/XErrorContainment.h"
+#include "ui/linux/XErrorContainment.h"
 
 // The framework's call that runs its handler of a file descriptor, as a host's loop does.
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
