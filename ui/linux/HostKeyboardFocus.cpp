@@ -2,9 +2,20 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "ui/linux/HostKeyboardFocus.h"
 
+#include "plugin/FrameworkVersion.h"
 #include "ui/linux/XErrorContainment.h"
 
-// The framework's call that runs its handler of a file descriptor, as a host's loop does.
+// The framework's call that runs its handler of a file descriptor, as a host's loop does. The
+// header is internal to the framework.
+static_assert(talvo::frameworkIs(7, 0, 5),
+              "ui/linux/HostKeyboardFocus.cpp includes the framework's internal header "
+              "juce_events/native/juce_linux_EventLoopInternal.h and calls "
+              "juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd with the descriptor of the "
+              "framework's X connection (HostKeyboardFocus::handleEventsReadAhead), as JUCE 7.0.5's "
+              "VST3 client does when a host's loop finds that descriptor readable. Re-check that the "
+              "header and the call still exist, that the call still runs the handler that reads "
+              "every X event queued on that connection, and that the VST3 client still leaves those "
+              "events to the host's loop; then name the new version here.");
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <X11/Xatom.h>
