@@ -58,7 +58,8 @@ target_link_libraries(TALVO
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
-# The editor places the X keyboard focus inside a host's window itself (ui/HostKeyboardFocus.cpp).
+# The Linux platform code (ui/linux/: the editor's X keyboard focus inside a host's window, the
+# containment of the framework's X errors) talks to the X server through Xlib itself.
 find_package(X11 REQUIRED)
 target_link_libraries(TALVO PRIVATE X11::X11)
 

@@ -3,7 +3,7 @@
 #include "plugin/Parameters.h"
 #include "plugin/SavedState.h"
 #include "ui/TalvoEditor.h"
-#include "ui/XErrorContainment.h"
+#include "ui/linux/XErrorContainment.h"
 
 #include <cmath>
 

@@ -1,6 +1,7 @@
 #include "plugin/Settings.h"
 
 #include "plugin/FileReading.h"
+#include "plugin/FrameworkVersion.h"
 #include "plugin/NumberText.h"
 #include "plugin/SaveLeftovers.h"
 
@@ -88,6 +89,14 @@ std::unique_ptr<juce::PropertiesFile> makeGlobalSettings()
     // waits on a FIFO and recurses into every nesting level. Made without a file, the object
     // reads nothing; it is then pointed at the settings file (its file member is not const, and
     // every later read and write of the object goes through it) and reads it the bounded way.
+    static_assert(frameworkIs(7, 0, 5),
+                  "plugin/Settings.cpp points a juce::PropertiesFile made without a file at the "
+                  "settings file by writing through the const reference getFile() returns: in JUCE "
+                  "7.0.5 that is the object's own non-const member `file`, which every later save "
+                  "and reload of the object uses. Re-check that it still is, and whether the "
+                  "framework's constructor still reads the file with its own unbounded reader (if "
+                  "not, make the object on the settings file instead); then name the new version "
+                  "here.");
     auto settings = std::make_unique<juce::PropertiesFile>(juce::File(), settingsOptions());
     const_cast<juce::File&>(settings->getFile()) = settingsFile();
     readSettingsFile(*settings);

@@ -8,14 +8,9 @@
 
 #include "ui/kit/BrevindorHardwareKnob.h"
 #include "ui/kit/BrevindorTheme.h"
+#include "tests/support/MessageDispatch.h"
 
 #include <cmath>
-
-namespace juce
-{
-// The framework's dispatch of one message on Linux.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {

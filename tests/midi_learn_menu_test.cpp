@@ -10,17 +10,11 @@
 #include "plugin/Settings.h"
 #include "ui/MidiLearnMenu.h"
 #include "ui/TalvoEditor.h"
+#include "tests/support/MessageDispatch.h"
 
 #include <functional>
 #include <memory>
 #include <vector>
-
-namespace juce
-{
-// The framework's own step of its message loop (the loop itself cannot be restarted once
-// stopped): dispatches one pending message, or returns false when none is waiting.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {

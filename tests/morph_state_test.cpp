@@ -6,17 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "plugin/PluginProcessor.h"
+#include "tests/support/MessageDispatch.h"
 #include "tests/support/ParameterAccess.h"
 
 #include <chrono>
 #include <thread>
-
-namespace juce
-{
-// The framework's dispatch of one message on Linux (its dispatch loop cannot be restarted
-// once stopped, so the tests dispatch message by message).
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {

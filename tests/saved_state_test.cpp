@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/PluginProcessor.h"
+#include "tests/support/MessageDispatch.h"
 #include "tests/support/ParameterAccess.h"
 
 #include <atomic>
@@ -14,14 +15,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-namespace juce
-{
-// The framework's dispatch of one message on Linux. Its own dispatch loop cannot be restarted
-// once stopped, so the tests that need the message thread to run while another thread waits
-// for it dispatch message by message.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {

@@ -9,6 +9,7 @@
 
 #include "plugin/PluginProcessor.h"
 #include "plugin/Settings.h"
+#include "tests/support/MessageDispatch.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/Watchdog.h"
 
@@ -21,13 +22,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace juce
-{
-// The framework's dispatch of one message on Linux (its own dispatch loop cannot be restarted
-// once stopped).
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {

@@ -20,7 +20,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "ui/EditorGeometry.h"
-#include "ui/HostKeyboardFocus.h"
+#include "ui/linux/HostKeyboardFocus.h"
 #include "ui/InterfaceLanguage.h"
 #include "ui/KnobCell.h"
 #include "ui/RightClickable.h"

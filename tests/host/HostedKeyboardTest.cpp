@@ -27,6 +27,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <tuple>
@@ -812,6 +813,355 @@ TEST_P(HostedKeyboard, AChoiceBoxListOpenedAfterAnotherClickTakesTheKeys)
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, HostedKeyboard, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return std::string(info.param ? "WithWindowManager" : "WithoutWindowManager"); });
+
+// ---- The instrument's file dialogs --------------------------------------------------------
+//
+// The preset menu's "Export current..." and "Import..." open the system's file dialog (zenity
+// or kdialog) where the framework finds one, and otherwise the framework's own, a window of
+// the plug-in's process beside the host's: what must hold is that this window takes the keys
+// as any application window does while the editor, embedded in the host, goes on working.
+// These tests always get the framework's own dialog: while they run, the process's PATH names
+// an empty folder, so the framework's search for a dialog program (`which`, done once and
+// remembered) finds none; and each test checks that the dialog's window is this process's.
+
+constexpr Point presetDisplay { 880, 22 }; // the preset display, whose press opens the preset menu
+constexpr int presetMenuRowHeight = 22;    // the preset menu's rows
+constexpr int presetMenuBorder = 2;        // the menu window's border around its rows
+
+// The rows of the preset menu that open a dialog, counted from the menu's last row.
+enum PresetMenuRow
+{
+    importRow = 0,        // "Import..."
+    exportCurrentRow = 1, // "Export current..."
+};
+
+constexpr const char* exportTitle = "Export preset";
+constexpr const char* importTitle = "Import preset";
+constexpr const char* overwriteTitle = "File already exists"; // the framework's question before it replaces a file
+
+class HostedFileDialog : public HostedKeyboard
+{
+protected:
+    void SetUp() override
+    {
+        // The files earlier tests of the process wrote are gone (the user presets included).
+        for (const auto& file : xmlFiles())
+            std::filesystem::remove(file);
+        std::filesystem::remove_all(elsewhere());
+        std::filesystem::remove_all(presetFile("Any").parent_path());
+
+        // The X server and the window manager start with the process's PATH.
+        ASSERT_NO_FATAL_FAILURE(HostedKeyboard::SetUp());
+        if (const char* path = std::getenv("PATH"))
+            savedPath = path;
+        std::string pattern = (std::filesystem::temp_directory_path() / "talvo-no-programs-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        noPrograms = pattern;
+        ::setenv("PATH", noPrograms.c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (!noPrograms.empty())
+        {
+            ::setenv("PATH", savedPath.c_str(), 1);
+            std::filesystem::remove(noPrograms);
+        }
+        HostedKeyboard::TearDown();
+    }
+
+    static std::filesystem::path home() { return std::getenv("HOME"); }
+
+    // A folder for files the tests import.
+    static std::filesystem::path elsewhere() { return home() / "elsewhere"; }
+
+    // Where the dialogs start: the documents folder where it exists, else the home folder.
+    static std::filesystem::path dialogFolder()
+    {
+        const auto documents = home() / "Documents";
+        return std::filesystem::is_directory(documents) ? documents : home();
+    }
+
+    // A click at a point of the screen (menus and dialogs lie outside the editor).
+    void clickOnScreen(Point screen)
+    {
+        const Point origin = onScreen({ 0, 0 });
+        click({ screen.x - origin.x, screen.y - origin.y });
+    }
+
+    // Opens the preset menu and chooses one of its rows with the mouse.
+    void choosePresetMenuRow(PresetMenuRow row)
+    {
+        click(presetDisplay);
+        ASSERT_TRUE(runUntil([&] { return openMenus().size() == 1; }, milliseconds(5000))) << "the preset menu did not open";
+        runFor(milliseconds(300));
+        int x = 0, y = 0, w = 0, h = 0;
+        ASSERT_TRUE(menuBounds(openMenus().front(), x, y, w, h));
+        clickOnScreen({ x + w / 2, y + h - presetMenuBorder - presetMenuRowHeight * row - presetMenuRowHeight / 2 });
+        ASSERT_TRUE(runUntil([&] { return openMenus().empty(); }, milliseconds(5000))) << "the choice did not close the menu";
+    }
+
+    std::string windowProperty(Window window, const char* name)
+    {
+        const Atom property = XInternAtom(display, name, False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::string value;
+        if (XGetWindowProperty(display, window, property, 0, 1024, False, AnyPropertyType, &type, &format, &items, &after,
+                               &data) == Success && data != nullptr)
+        {
+            if (format == 8)
+                value.assign(reinterpret_cast<const char*>(data), items);
+            else if (format == 32 && items == 1)
+                value = std::to_string(*reinterpret_cast<const unsigned long*>(data));
+            XFree(data);
+        }
+        return value;
+    }
+
+    // The viewable window with the given title, searched through the screen's window tree (a
+    // window manager puts a frame around a dialog's window); 0 while there is none. A window
+    // that goes while the tree is searched (a menu or a dialog closing) raises X errors, which
+    // the search ignores.
+    Window windowTitled(const std::string& title)
+    {
+        XSync(display, False);
+        const XErrorHandler saved = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        const Window found = windowTitledBelow(title, DefaultRootWindow(display), 0);
+        XSync(display, False);
+        XSetErrorHandler(saved);
+        return found;
+    }
+
+    Window windowTitledBelow(const std::string& title, Window parent, int depth)
+    {
+        Window found = 0;
+        Window rootReturn = 0, parentReturn = 0, *children = nullptr;
+        unsigned count = 0;
+        if (depth > 3 || !XQueryTree(display, parent, &rootReturn, &parentReturn, &children, &count))
+            return 0;
+        for (unsigned i = 0; i < count && found == 0; ++i)
+        {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+                continue;
+            if (windowProperty(children[i], "WM_NAME") == title)
+                found = children[i];
+            else
+                found = windowTitledBelow(title, children[i], depth + 1);
+        }
+        if (children != nullptr)
+            XFree(children);
+        return found;
+    }
+
+    // Waits for the dialog with the given title: the framework's own, a window of this process.
+    Window waitForDialog(const char* title)
+    {
+        Window dialog = 0;
+        EXPECT_TRUE(runUntil([&] { return (dialog = windowTitled(title)) != 0; }, milliseconds(10000)))
+            << "no window titled \"" << title << "\" opened";
+        if (dialog != 0)
+        {
+            EXPECT_EQ(windowProperty(dialog, "_NET_WM_PID"), std::to_string(::getpid()))
+                << "the window is not the framework's own";
+            runFor(milliseconds(300));
+        }
+        return dialog;
+    }
+
+    bool closes(const char* title)
+    {
+        return runUntil([&] { return windowTitled(title) == 0; }, milliseconds(5000));
+    }
+
+    // The middle of the file dialog's file name field on the screen: the field spans the
+    // dialog's width above its row of buttons.
+    Point fileNameField(Window dialog)
+    {
+        XWindowAttributes attributes {};
+        XGetWindowAttributes(display, dialog, &attributes);
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, dialog, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        return { x + attributes.width / 2, y + attributes.height - fileNameFieldAboveBottom };
+    }
+
+    // Opens the dialog through the preset menu and clicks into its file name field.
+    Window openDialogAndClickTheFileName(PresetMenuRow row, const char* title)
+    {
+        choosePresetMenuRow(row);
+        const Window dialog = HasFatalFailure() ? 0 : waitForDialog(title);
+        if (dialog != 0)
+            clickOnScreen(fileNameField(dialog));
+        return dialog;
+    }
+
+    // The dialog closes, and then the keys go to the host again.
+    void expectClosedWithTheKeysBackAtTheHost(const char* title)
+    {
+        EXPECT_TRUE(closes(title)) << "the dialog stayed open";
+        runFor(milliseconds(300));
+        const size_t mark = hostKeys.size();
+        key(XK_space);
+        EXPECT_TRUE(runUntil([&] { return hostReceived(XK_space, mark); }, milliseconds(3000)))
+            << "space after the dialog closed did not reach the host";
+    }
+
+    // The editor's pixels in a square around a point.
+    std::vector<unsigned long> pixelsAround(Point p, int half)
+    {
+        std::vector<unsigned long> pixels;
+        XImage* image = XGetImage(display, socket, p.x - half, p.y - half, (unsigned)(2 * half), (unsigned)(2 * half),
+                                  AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return pixels;
+        for (int y = 0; y < 2 * half; ++y)
+            for (int x = 0; x < 2 * half; ++x)
+                pixels.push_back(XGetPixel(image, x, y));
+        XDestroyImage(image);
+        return pixels;
+    }
+
+    // The preset files in the dialogs' folder.
+    static std::set<std::filesystem::path> xmlFiles()
+    {
+        std::set<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(dialogFolder()))
+            if (entry.path().extension() == ".xml")
+                files.insert(entry.path());
+        return files;
+    }
+
+    static std::string contentsOf(const std::filesystem::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    }
+
+    static constexpr int fileNameFieldAboveBottom = 62;
+
+    std::string savedPath;
+    std::filesystem::path noPrograms;
+};
+
+TEST_P(HostedFileDialog, ExportsUnderTheTypedNameWhileTheEditorAndTheHostGoOn)
+{
+    const auto cutoff = parameterTitled("VCF Cutoff");
+    const Window dialog = openDialogAndClickTheFileName(exportCurrentRow, exportTitle);
+    ASSERT_NE(dialog, 0u);
+    type("My ");
+
+    // The host moves CUTOFF while the dialog is open: the editor draws the knob anew.
+    const auto knobBefore = pixelsAround(cutoffKnob, 30);
+    instance->controller->setParamNormalized(cutoff, valueOf(cutoff) < 0.5 ? 0.9 : 0.1);
+    EXPECT_TRUE(runUntil([&] { return pixelsAround(cutoffKnob, 30) != knobBefore; }, milliseconds(3000)))
+        << "the editor did not repaint the knob while the dialog was open";
+
+    type("Export");
+    key(XK_Return);
+    EXPECT_TRUE(runUntil([] { return std::filesystem::exists(dialogFolder() / "My Export.xml"); }, milliseconds(5000)))
+        << "no file was written under the typed name";
+    expectClosedWithTheKeysBackAtTheHost(exportTitle);
+}
+
+TEST_P(HostedFileDialog, TheFileNameFieldKeepsEveryKey)
+{
+    // Each row's keys follow the rows before it; the field's text after them is what a
+    // dialog opened anew, given all keys up to the row and Return, saves.
+    const std::vector<std::tuple<const char*, std::function<void()>, std::string>> steps = {
+        { "a", [&] { type("a"); }, "a" },
+        { "b", [&] { type("b"); }, "ab" },
+        { "c", [&] { type("c"); }, "abc" },
+        { "Left, X", [&] { key(XK_Left); type("X"); }, "abXc" },
+        { "Home, Z", [&] { key(XK_Home); type("Z"); }, "ZabXc" },
+        { "End, BackSpace", [&] { key(XK_End); key(XK_BackSpace); }, "ZabX" },
+        { "Shift+Left, q", [&] { key(XK_Left, true); type("q"); }, "Zabq" },
+        { "space, 1", [&] { type(" 1"); }, "Zabq 1" },
+    };
+    const auto filesBefore = xmlFiles();
+    for (size_t last = 0; last < steps.size(); ++last)
+    {
+        SCOPED_TRACE(std::string("after ") + std::get<0>(steps[last]));
+        ASSERT_NE(openDialogAndClickTheFileName(exportCurrentRow, exportTitle), 0u);
+        for (size_t step = 0; step <= last; ++step)
+            std::get<1>(steps[step])();
+        key(XK_Return);
+        const auto expected = dialogFolder() / (std::get<2>(steps[last]) + ".xml");
+        EXPECT_TRUE(runUntil([&] { return std::filesystem::exists(expected); }, milliseconds(5000)))
+            << "no file named " << expected.filename();
+        ASSERT_TRUE(closes(exportTitle)) << "the dialog stayed open";
+        for (const auto& written : xmlFiles())
+            if (filesBefore.count(written) == 0)
+            {
+                EXPECT_EQ(written, expected) << "another file was written";
+                std::filesystem::remove(written);
+            }
+    }
+}
+
+TEST_P(HostedFileDialog, ImportsThePathTypedIntoTheDialog)
+{
+    // A preset saved elsewhere.
+    click(saveKey);
+    type("Typed Import");
+    key(XK_Return);
+    ASSERT_TRUE(runUntil([] { return std::filesystem::exists(presetFile("Typed Import")); }, milliseconds(5000)));
+    const auto source = elsewhere() / "Typed Import.xml";
+    std::filesystem::create_directories(elsewhere());
+    std::filesystem::rename(presetFile("Typed Import"), source);
+
+    // Return in the field opens the typed path's folder with the file chosen, a second Return
+    // opens the file, as a click on the dialog's button would.
+    ASSERT_NE(openDialogAndClickTheFileName(importRow, importTitle), 0u);
+    type(source.string());
+    key(XK_Return);
+    runFor(milliseconds(300));
+    key(XK_Return);
+    EXPECT_TRUE(runUntil([] { return std::filesystem::exists(presetFile("Typed Import")); }, milliseconds(5000)))
+        << "the typed path was not imported";
+    expectClosedWithTheKeysBackAtTheHost(importTitle);
+}
+
+TEST_P(HostedFileDialog, TheOverwriteQuestionTakesItsKeys)
+{
+    const auto cutoff = parameterTitled("VCF Cutoff");
+    const auto file = dialogFolder() / "Twice.xml";
+    ASSERT_NE(openDialogAndClickTheFileName(exportCurrentRow, exportTitle), 0u);
+    type("Twice.xml");
+    key(XK_Return);
+    ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(file); }, milliseconds(5000)));
+    ASSERT_TRUE(closes(exportTitle));
+    const auto first = contentsOf(file);
+
+    // The same name again, after CUTOFF has moved: the framework asks before it replaces the
+    // file. Escape answers "Cancel" and leaves the dialog open; Return then asks again, and
+    // Return answers "Overwrite".
+    instance->controller->setParamNormalized(cutoff, valueOf(cutoff) < 0.5 ? 0.9 : 0.1);
+    runFor(milliseconds(200));
+    ASSERT_NE(openDialogAndClickTheFileName(exportCurrentRow, exportTitle), 0u);
+    type("Twice.xml");
+    key(XK_Return);
+    ASSERT_NE(waitForDialog(overwriteTitle), 0u);
+    key(XK_Escape);
+    EXPECT_TRUE(closes(overwriteTitle)) << "Escape left the question open";
+    runFor(milliseconds(300));
+    EXPECT_NE(windowTitled(exportTitle), 0u) << "the dialog closed with the question";
+    EXPECT_EQ(contentsOf(file), first) << "Escape replaced the file";
+
+    key(XK_Return);
+    ASSERT_NE(waitForDialog(overwriteTitle), 0u);
+    key(XK_Return);
+    EXPECT_TRUE(closes(overwriteTitle)) << "Return left the question open";
+    EXPECT_TRUE(closes(exportTitle)) << "the dialog stayed open";
+    EXPECT_TRUE(runUntil([&] { return contentsOf(file) != first; }, milliseconds(5000))) << "the file was not replaced";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, HostedFileDialog, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info)
                          { return std::string(info.param ? "WithWindowManager" : "WithoutWindowManager"); });
 

@@ -10,16 +10,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ui/kit/BrevindorTheme.h"
+#include "tests/support/MessageDispatch.h"
 
 #include <algorithm>
 #include <cstdlib>
-
-namespace juce
-{
-// The framework's dispatch of one message on Linux (its dispatch loop cannot be restarted
-// once stopped, so the tests dispatch message by message).
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace talvo::test
 {

@@ -2,7 +2,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "ui/XErrorContainment.h"
+#include "ui/linux/XErrorContainment.h"
 
 #include <dlfcn.h>
 

@@ -23,10 +23,20 @@
 // call the framework again until the server sends something more. A key pressed while a menu
 // is open, or the focus change that lets the menu take the keys, could wait there for
 // seconds. The poll therefore hands the framework the events its connection has read ahead.
+//
+// The other windows the instrument opens (a file dialog, an alert or question of the
+// framework) are top-level windows of their own, which take the keys as any application
+// window does. While one is open the editor leaves the X focus alone: it neither takes it
+// (the framework would answer by bringing the open window to the front again, and a text
+// field there selects its whole text whenever it regains the focus) nor hands it to the host.
+// Once it has closed, a window manager gives the focus to the window that had it before;
+// without one, the focus falls back to the root window, and the editor pressed last hands it
+// to its host.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <vector>
 
 struct _XDisplay;
 
@@ -55,7 +65,8 @@ public:
     void poll();
 
     // Whether the editor has a use for keys now: one of its text fields has the keyboard
-    // focus, or a popup menu opened from it is open.
+    // focus, or a popup menu opened from it is open (and no other window of the process that
+    // blocks the editor, such as a file dialog).
     bool wantsKeys() const;
 
     // Whether the editor's window (or a window inside it) holds the X keyboard focus.
@@ -63,6 +74,22 @@ public:
 
 private:
     struct Connection;
+
+    // What blocks the process's windows now: nothing, popup menus (or a part of the editor
+    // itself), or another window of the process (a dialog, an alert).
+    enum class OpenModal
+    {
+        none,
+        menus,
+        otherWindow,
+    };
+    // Adds the X windows of the other windows to found, when given.
+    OpenModal openModal(std::vector<unsigned long>* found = nullptr) const;
+
+    // True while another window of the process is open, or holds the focus still as it goes,
+    // whose keys the editor leaves alone; once it has gone, a focus that fell back to the
+    // root window may go back to the host.
+    bool leavesFocusAlone();
 
     // Hands the framework the X events its connection has already read and the host's loop
     // therefore does not see (see above).
@@ -76,7 +103,9 @@ private:
 
     juce::Component& editor;
     std::shared_ptr<Connection> connection;
-    bool mayHoldFocus = false; // a press may have left the X focus with the editor's window
+    bool mayHoldFocus = false;    // a press may have left the X focus with the editor's window
+    bool otherWindowOpen = false; // another window of the process was open at the last look
+    std::vector<unsigned long> otherWindows; // the X windows of those windows
 
     JUCE_DECLARE_NON_COPYABLE(HostKeyboardFocus)
 };

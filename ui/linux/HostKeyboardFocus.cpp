@@ -1,10 +1,21 @@
 // The framework's window system (its X connection) comes with its X headers switched on.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include "ui/HostKeyboardFocus.h"
+#include "ui/linux/HostKeyboardFocus.h"
 
-#include "ui/XErrorContainment.h"
+#include "plugin/FrameworkVersion.h"
+#include "ui/linux/XErrorContainment.h"
 
-// The framework's call that runs its handler of a file descriptor, as a host's loop does.
+// The framework's call that runs its handler of a file descriptor, as a host's loop does. The
+// header is internal to the framework.
+static_assert(talvo::frameworkIs(7, 0, 5),
+              "ui/linux/HostKeyboardFocus.cpp includes the framework's internal header "
+              "juce_events/native/juce_linux_EventLoopInternal.h and calls "
+              "juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd with the descriptor of the "
+              "framework's X connection (HostKeyboardFocus::handleEventsReadAhead), as JUCE 7.0.5's "
+              "VST3 client does when a host's loop finds that descriptor readable. Re-check that the "
+              "header and the call still exist, that the call still runs the handler that reads "
+              "every X event queued on that connection, and that the VST3 client still leaves those "
+              "events to the host's loop; then name the new version here.");
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <X11/Xatom.h>
@@ -149,20 +160,103 @@ struct HostKeyboardFocus::Connection
     Atom wmState = 0, wmProtocols = 0, wmTakeFocus = 0, clockProperty = 0;
 };
 
+namespace
+{
+
+// The editor whose window a mouse press reached last, of all the editors in the process.
+const HostKeyboardFocus* lastPressed = nullptr;
+
+// A popup menu's window (a choice box's list is one): the framework shows it as a temporary
+// window on the desktop.
+bool isMenuWindow(const juce::ComponentPeer& peer)
+{
+    return (peer.getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0;
+}
+
+} // namespace
+
 HostKeyboardFocus::HostKeyboardFocus(juce::Component& editorComponent) : editor(editorComponent) {}
 
-HostKeyboardFocus::~HostKeyboardFocus() = default;
+HostKeyboardFocus::~HostKeyboardFocus()
+{
+    if (lastPressed == this)
+        lastPressed = nullptr;
+}
+
+HostKeyboardFocus::OpenModal HostKeyboardFocus::openModal(std::vector<unsigned long>* found) const
+{
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    auto open = OpenModal::none;
+    for (int i = 0; i < modal.getNumModalComponents(); ++i)
+    {
+        const auto* component = modal.getModalComponent(i);
+        if (component == nullptr)
+            continue;
+        auto* peer = component->getPeer();
+        const bool menuOrEditor = (peer != nullptr && component->isOnDesktop() && isMenuWindow(*peer))
+                                  || editor.isParentOf(component);
+        if (menuOrEditor)
+        {
+            if (open == OpenModal::none)
+                open = OpenModal::menus;
+            continue;
+        }
+        open = OpenModal::otherWindow;
+        if (found == nullptr)
+            break;
+        const auto window = peer != nullptr ? reinterpret_cast<Window>(peer->getNativeHandle()) : Window{0};
+        if (window != 0 && std::find(found->begin(), found->end(), window) == found->end())
+            found->push_back(window);
+    }
+    return open;
+}
 
 bool HostKeyboardFocus::wantsKeys() const
 {
     if (editor.hasKeyboardFocus(true))
         return true;
     // A popup menu opens from a press in the editor; the menus of another editor do not count.
-    return mayHoldFocus && juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+    return mayHoldFocus && openModal() == OpenModal::menus;
+}
+
+bool HostKeyboardFocus::leavesFocusAlone()
+{
+    if (openModal(&otherWindows) == OpenModal::otherWindow)
+    {
+        otherWindowOpen = true;
+        return true;
+    }
+    if (!otherWindowOpen)
+        return false;
+
+    // The window has closed, and keeps the focus until the framework has taken it off the
+    // screen.
+    if (openDisplay() != nullptr)
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(connection->display, &focus, &revert);
+        const auto focusLineage = connection->lineage(focus);
+        for (const auto window : otherWindows)
+            if (std::find(focusLineage.begin(), focusLineage.end(), window) != focusLineage.end())
+                return true;
+    }
+    otherWindowOpen = false;
+    otherWindows.clear();
+
+    // A window manager has given the focus to the window that had it before; without one, it
+    // has fallen back to the root window, and the editor whose press led to the window hands
+    // it to its host again.
+    if (lastPressed == this)
+        mayHoldFocus = true;
+    return false;
 }
 
 void HostKeyboardFocus::pressed()
 {
+    lastPressed = this;
+    if (leavesFocusAlone())
+        return;
     mayHoldFocus = true;
     if (wantsKeys())
         take();
@@ -170,6 +264,8 @@ void HostKeyboardFocus::pressed()
 
 void HostKeyboardFocus::update()
 {
+    if (leavesFocusAlone())
+        return;
     if (wantsKeys())
         take();
     else if (mayHoldFocus)
@@ -182,6 +278,9 @@ void HostKeyboardFocus::update()
 void HostKeyboardFocus::poll()
 {
     handleEventsReadAhead();
+
+    if (leavesFocusAlone())
+        return;
 
     if (wantsKeys())
     {
@@ -266,9 +365,10 @@ void HostKeyboardFocus::giveBack()
         return;
     auto* display = connection->display;
 
-    // Only a focus this process took goes back: on the editor's window, on one of the
-    // process's other windows (a menu that has closed), or fallen back to the root window
-    // when such a window went. A focus elsewhere is the host's or another program's.
+    // Only a focus the editor took goes back: on the editor's window, on a popup menu's
+    // window (a menu that has closed), or fallen back to the root window when such a window
+    // went. A focus elsewhere is the host's, another program's, or on a window of the process
+    // that is not the editor's (another editor, a dialog), and stays there.
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(display, &focus, &revert);
@@ -279,8 +379,12 @@ void HostKeyboardFocus::giveBack()
         const auto focusLineage = connection->lineage(focus);
         for (int i = 0; i < juce::ComponentPeer::getNumPeers() && !ours; ++i)
         {
-            const auto window = reinterpret_cast<Window>(juce::ComponentPeer::getPeer(i)->getNativeHandle());
-            ours = std::find(focusLineage.begin(), focusLineage.end(), window) != focusLineage.end();
+            auto* peer = juce::ComponentPeer::getPeer(i);
+            if (peer == editor.getPeer() || isMenuWindow(*peer))
+            {
+                const auto window = reinterpret_cast<Window>(peer->getNativeHandle());
+                ours = std::find(focusLineage.begin(), focusLineage.end(), window) != focusLineage.end();
+            }
         }
     }
     if (!ours)
