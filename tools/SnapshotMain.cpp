@@ -34,7 +34,7 @@ juce::Image drawEditor()
 
 bool writePng(const juce::Image& image, const juce::File& file)
 {
-    // A fresh file: an older, longer one would otherwise keep its tail.
+    // The framework's file stream writes on at the end of a file that exists.
     if (file.existsAsFile() && !file.deleteFile())
         return false;
     juce::FileOutputStream stream(file);
