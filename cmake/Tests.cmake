@@ -8,6 +8,8 @@
 #  - talvo_x11_host_tests: a small host of its own (tests/host/X11Host.h) that embeds the
 #    plug-in's editors in X windows of a virtual display and drives them from one shared run
 #    loop, as Linux hosts do.
+#  - talvo_snapshot (cmake/Snapshot.cmake), the command that draws the editor's picture, run
+#    with no X server: it must write a PNG of the editor's size.
 
 find_package(GTest REQUIRED)
 include(GoogleTest)
@@ -76,3 +78,12 @@ target_link_libraries(talvo_x11_host_tests PRIVATE
 add_dependencies(talvo_x11_host_tests TALVO_VST3)
 gtest_discover_tests(talvo_x11_host_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)
+
+# The picture's command is built with the unit tests (the test script builds only the test
+# programs) and runs with DISPLAY unset, as on a machine without an X server.
+add_dependencies(talvo_tests talvo_snapshot)
+add_test(NAME talvo_snapshot.DrawsTheEditorAtItsSize
+    COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY
+            ${CMAKE_COMMAND} -DSNAPSHOT=$<TARGET_FILE:talvo_snapshot> -DWORK=${CMAKE_CURRENT_BINARY_DIR}
+            -P ${CMAKE_SOURCE_DIR}/tests/snapshot_test.cmake)
+set_tests_properties(talvo_snapshot.DrawsTheEditorAtItsSize PROPERTIES TIMEOUT 300)
