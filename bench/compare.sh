@@ -3,8 +3,8 @@
 # an earlier commit, side by side in one run: the commit is unpacked into
 # build/compare/<commit>/ (kept, so that a second comparison with the same commit only
 # rebuilds the benchmark), this work tree's rendering and repaint benchmarks (render_bench.cpp,
-# BusyPatch.h and editor_bench.cpp, which need nothing newer than the processor and the
-# editor) replace its bench/ (so both builds run the very same benchmarks), both
+# BusyPatch.h, Transport.h and editor_bench.cpp, which need nothing newer than the processor
+# and the editor) replace its bench/ (so both builds run the very same benchmarks), both
 # are built in Release, and the two programs then run in turn, several rounds. For each
 # benchmark it prints the best time of each build and the speed ratio (earlier time divided
 # by current time: 2.0 means the current build renders twice as fast), and for each build
@@ -30,7 +30,8 @@ if [[ ! -f "$before_src/CMakeLists.txt" ]]; then
 fi
 rm -rf "$before_src/bench"
 mkdir -p "$before_src/bench"
-cp "$root/bench/render_bench.cpp" "$root/bench/BusyPatch.h" "$root/bench/editor_bench.cpp" "$before_src/bench/"
+cp "$root/bench/render_bench.cpp" "$root/bench/BusyPatch.h" "$root/bench/Transport.h" "$root/bench/editor_bench.cpp" \
+    "$before_src/bench/"
 cp "$root/cmake/Bench.cmake" "$before_src/cmake/Bench.cmake"
 
 build() # source folder, build folder

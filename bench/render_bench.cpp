@@ -15,26 +15,13 @@
 #include <juce_events/juce_events.h>
 
 #include "bench/BusyPatch.h"
+#include "bench/Transport.h"
 #include "plugin/PluginProcessor.h"
 
 namespace
 {
 
-class Transport : public juce::AudioPlayHead
-{
-public:
-    double bpm = 120.0;
-    double ppq = 0.0;
-    bool playing = false;
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm(bpm);
-        info.setPpqPosition(ppq);
-        info.setIsPlaying(playing);
-        return info;
-    }
-};
+using talvo::bench::Transport;
 
 enum class Patch
 {

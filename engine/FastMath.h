@@ -35,14 +35,17 @@ inline T clamped(T x, float limit) noexcept
 
 constexpr float tanhLimit = 9.0f; // beyond it tanh differs from +-1 by less than 3.1e-8
 
+// The rational's coefficients: tanh(x) ~ x p(x^2) / q(x^2).
+constexpr float tanhP0 = 1.0f, tanhP1 = 0.13381023f, tanhP2 = 3.4955850e-3f, tanhP3 = 2.0609035e-5f,
+                tanhP4 = 1.3354603e-8f;
+constexpr float tanhQ1 = 0.46714338f, tanhQ2 = 0.025876970f, tanhQ3 = 3.2856299e-4f, tanhQ4 = 7.7765328e-7f;
+
 template <class T>
 constexpr T tanhRational(T x) noexcept
 {
-    constexpr float p0 = 1.0f, p1 = 0.13381023f, p2 = 3.4955850e-3f, p3 = 2.0609035e-5f, p4 = 1.3354603e-8f;
-    constexpr float q1 = 0.46714338f, q2 = 0.025876970f, q3 = 3.2856299e-4f, q4 = 7.7765328e-7f;
     const T t = x * x;
-    const T p = (((p4 * t + p3) * t + p2) * t + p1) * t + p0;
-    const T q = (((q4 * t + q3) * t + q2) * t + q1) * t + 1.0f;
+    const T p = (((tanhP4 * t + tanhP3) * t + tanhP2) * t + tanhP1) * t + tanhP0;
+    const T q = (((tanhQ4 * t + tanhQ3) * t + tanhQ2) * t + tanhQ1) * t + 1.0f;
     return x * p / q;
 }
 
@@ -136,8 +139,7 @@ inline void inBlock(float* x, std::size_t count, F f) noexcept
 }
 } // namespace fast_math_detail
 
-// tanh(x). Beyond +-9 the value at +-9, returned without evaluating the rational (a driven
-// filter spends much of its time there, on its serial feedback path).
+// tanh(x). Beyond +-9 the value at +-9, returned without evaluating the rational.
 inline float fastTanh(float x) noexcept
 {
     using namespace fast_math_detail;
@@ -146,6 +148,24 @@ inline float fastTanh(float x) noexcept
     if (x <= -tanhLimit)
         return -tanhAtLimit;
     return tanhRational(x);
+}
+
+// fastTanh in double precision for the ladder filter's feedback, whose solve runs in double and
+// waits for this value: the same rational, its polynomials in t = x^2 summed in pairs (Estrin's
+// scheme) rather than one term after another, which shortens the chain of dependent operations
+// from eight to five. Beyond +-9 the value at +-9.
+inline double fastTanh(double x) noexcept
+{
+    using namespace fast_math_detail;
+    constexpr double atLimit = tanhRational(static_cast<double>(tanhLimit));
+    if (x >= tanhLimit)
+        return atLimit;
+    if (x <= -tanhLimit)
+        return -atLimit;
+    const double t = x * x, t2 = t * t, t4 = t2 * t2;
+    const double p = ((tanhP0 + double{ tanhP1 } * t) + (tanhP2 + double{ tanhP3 } * t) * t2) + double{ tanhP4 } * t4;
+    const double q = ((1.0 + double{ tanhQ1 } * t) + (tanhQ2 + double{ tanhQ3 } * t) * t2) + double{ tanhQ4 } * t4;
+    return x * p / q;
 }
 
 // fastTanh on each of `count` values in place, four at a time (clamped instead of branching:
@@ -191,9 +211,10 @@ struct ApproximateMath
     // tanh is exactly tanhSaturated from tanhSaturatesFrom on (and its negative below the
     // negative), which the ladder filter may rely on.
     static constexpr bool tanhSaturates = true;
-    static constexpr float tanhSaturatesFrom = fast_math_detail::tanhLimit;
-    static constexpr float tanhSaturated = fast_math_detail::tanhAtLimit;
+    static constexpr double tanhSaturatesFrom = fast_math_detail::tanhLimit;
+    static constexpr double tanhSaturated = fast_math_detail::tanhRational(static_cast<double>(tanhSaturatesFrom));
     static float tanh(float x) noexcept { return fastTanh(x); }
+    static double tanh(double x) noexcept { return fastTanh(x); }
     static float tanGain(float x) noexcept { return fastTanGain(x); }
     static void tanhBlock(float* x, std::size_t count) noexcept { fastTanhBlock(x, count); }
     static void tanGainBlock(float* x, std::size_t count) noexcept { fastTanGainBlock(x, count); }
@@ -205,6 +226,7 @@ struct LibraryMath
 {
     static constexpr bool tanhSaturates = false; // approaches +-1 without reaching a constant
     static float tanh(float x) noexcept { return std::tanh(x); }
+    static double tanh(double x) noexcept { return std::tanh(x); }
     static float tanGain(float x) noexcept
     {
         const float g = std::tan(x);

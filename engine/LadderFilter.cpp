@@ -13,22 +13,22 @@ void LadderFilter::prepare(double newSampleRate)
 
 void LadderFilter::reset()
 {
-    s1 = 0.0f;
-    s2 = 0.0f;
-    s3 = 0.0f;
-    s4 = 0.0f;
-    lastOutput = 0.0f;
+    s1 = 0.0;
+    s2 = 0.0;
+    s3 = 0.0;
+    s4 = 0.0;
+    lastOutput = 0.0;
     // The cached tan and tanh are recomputed with the functions of the next sample.
     cachedCutoff = notCached;
+    cachedGainExact = false;
+    gainModulation = gainCutoff = notCached;
     approximateFeedbackTanh = {}; // tanh(0) = 0, whichever function
     libraryFeedbackTanh = {};
-    predictedTanh = 0.0f;
+    predictedTanh = 0.0;
 }
 
-float LadderFilter::processRinging(float input, float G) { return processWithGain<LibraryMath>(input, G); }
-
 double LadderFilter::memorySamples(float heldModulation, float heldCutoff, float heldResonance, float heldDrive,
-                                   SteadyInput steady) const
+                                   float inputPeak, SteadyInput steady) const
 {
     // The filter's slowest mode, from its loop linearised (tanh' = 1 at rest, where the
     // feedback is strongest, scaled down below). Each stage is G (1 + z^-1) / (1 - a z^-1) with
@@ -58,18 +58,38 @@ double LadderFilter::memorySamples(float heldModulation, float heldCutoff, float
         return radius < 1.0 ? -1.0 / std::log(radius) : std::numeric_limits<double>::infinity();
     };
 
-    // A restarted filter's distance from the running one shrinks by r per sample down to the
-    // last bits of the state, where rounding keeps it alive until the two happen to round
-    // alike, which takes a while longer where the signal moves slowly. Restarted 30000 times
-    // each at random points of the silence of running voices (at 44.1, 48 and 96 kHz), the
-    // factory presets met the running filter within 75 time constants (the default patch at
-    // 48 kHz, the slowest for its time constant), and within 11 ms where the time constant is
-    // short; the window takes 96 and 20 ms. (Some inputs, a square wave that holds the stages
-    // on a few values, can keep the last bit apart far longer: the distance left is then a
-    // rounding, within -130 dBFS at the output.)
-    static constexpr double timeConstants = 96.0;
-    const double shortest = 0.02 * sampleRate;
-    const double linear = std::max(shortest, timeConstants * timeConstant(k));
+    // A restarted filter's distance from the running one starts within twice the reach of their
+    // stages (the driven input's peak, plus 1 for the feedback's tanh) and shrinks with the
+    // slowest mode, by e per time constant, once the transient of the four stages has passed:
+    // with no feedback their four equal poles first rise as (n / tau)^3 / 6 before they fall,
+    // and a little feedback parts them. The window lets the distance shrink by
+    // e^-(14 + ln reach) over the slowest mode, plus that transient in time constants of a
+    // stage: the equal poles' where there is no feedback, 3.5 below a feedback of 1.6 and 1
+    // above. (Simulated on the linearised filter at every cutoff and resonance, the distance at
+    // the low-pass and the high-pass outputs falls that far within the window; restarted at the
+    // ends of the silences of 400 random patches, every one came within -120 dBFS of rendering
+    // every sample.)
+    static constexpr double margin = 14.0;
+    const double driveGain = std::pow(10.0, std::clamp(static_cast<double>(heldDrive), 0.0, 1.0) * 24.0 / 20.0);
+    const double reach = driveGain * std::max(0.0, static_cast<double>(inputPeak)) + 1.0;
+    const double forgetting = margin + std::log(reach);
+    double transient = 1.0;
+    if (k < 1.6)
+        transient = 3.5;
+    if (!(k > 0.0))
+    {
+        // x - 3 ln(1 + x) + ln 6 = forgetting, for x from forgetting upwards (Newton's method on
+        // a convex function: a few steps).
+        double equalPoles = forgetting;
+        for (int i = 0; i < 8; ++i)
+            equalPoles -= (equalPoles - 3.0 * std::log1p(equalPoles) + std::log(6.0) - forgetting)
+                          / (1.0 - 3.0 / (1.0 + equalPoles));
+        transient = equalPoles - forgetting;
+    }
+    const double stageTimeConstant = -1.0 / std::log(std::abs(a));
+    const auto window = [&](double feedback, double more)
+    { return (forgetting + more) * timeConstant(feedback) + transient * stageTimeConstant; };
+    const double linear = window(k, 0.0);
 
     // A steady oscillator that drives the feedback deep into its tanh makes the filter forget
     // faster: beyond |k y| = 1.5 the loop's gain k tanh'(k y) is below a fifth of k, and the
@@ -84,10 +104,13 @@ double LadderFilter::memorySamples(float heldModulation, float heldCutoff, float
     // 1.44 over the longest of their restarts; 190 random patches driven mostly by one
     // oscillator that is not a square, restarted 1000 times each, one of 1.23.)
     static constexpr double linearZone = 1.5;
+    // The weaker feedback stands for a loop that moves in and out of its saturation; its window
+    // takes two more time constants of it (restarted as in the test of this rule, the distance
+    // left was then within a fifth of that of the linear window).
+    static constexpr double saturatedMargin = 2.0;
     const double f = static_cast<double>(steady.frequency);
     if (!(steady.peak > 0.0f && f > 0.0 && f < 0.5 * fc && k > 0.0))
         return linear;
-    const double driveGain = std::pow(10.0, std::clamp(static_cast<double>(heldDrive), 0.0, 1.0) * 24.0 / 20.0);
     const double passed = 1.0 + (f / fc) * (f / fc);
     const double u = driveGain * static_cast<double>(steady.peak) / (passed * passed);
     double lo = std::max(0.0, u - 1.0), hi = u; // y + tanh(k y) = u, by bisection
@@ -99,7 +122,6 @@ double LadderFilter::memorySamples(float heldModulation, float heldCutoff, float
     const double loop = k * lo;
     if (!(loop > linearZone))
         return linear;
-    const double saturated = std::max({ shortest, timeConstants * timeConstant(k * linearZone / loop),
-                                        2.0 * sampleRate / f });
+    const double saturated = std::max(window(k * linearZone / loop, saturatedMargin), 2.0 * sampleRate / f);
     return std::min(linear, saturated);
 }

@@ -21,8 +21,16 @@
 // Resonance follows a 1.2 power curve up to a feedback gain of 4.4171, enough to
 // self-oscillate; an input drive of up to +24 dB pushes the signal into the saturation.
 // Low-pass is the fourth stage; high-pass is the binomial mix of the input and the four
-// stages. Non-finite states and outputs are replaced by 0, so the filter recovers from any
-// blow-up by itself. Plain value type: no allocation, no virtual calls; process is inline, and
+// stages. The stages, the feedback's solve and its tanh are taken in double precision (the
+// input and the output in single): in single precision the trapezoidal stages' rounding holds
+// two filters that met different pasts apart by about a time constant's worth of units in the
+// last place, a plateau that a slowly moving input can keep 100 dB down at the high-pass output
+// for hundreds of time constants; in double their distance shrinks at the rate of the filter's
+// slowest mode, which the silent voice relies on (memorySamples). The serial feedback loop takes
+// the latency of its operations, which double precision does not lengthen (no conversion lies
+// on it).
+// Non-finite states and outputs are replaced by 0, so the filter recovers from any blow-up by
+// itself. Plain value type: no allocation, no virtual calls; process is inline, and
 // the stage gain of a held cutoff, the feedback and the drive gains are recomputed only when
 // their inputs change.
 struct LadderFilter
@@ -64,24 +72,25 @@ struct LadderFilter
     };
 
     // How many samples a filter started from silence takes to forget that start: driven with
-    // the same input as one that ran all along, at a held cutoff (heldCutoff in Hz, modulated
-    // by heldModulation as in stageGain), resonance and drive, its state then equals the
-    // other's bit for bit (measured; see the .cpp). A steady input that drives the feedback
-    // into its saturation shortens it. Infinity where the filter can ring on by itself
-    // (self-oscillation), which never forgets.
+    // the same input as one that ran all along (within +-inputPeak before the drive), at a held
+    // cutoff (heldCutoff in Hz, modulated by heldModulation as in stageGain), resonance and
+    // drive, its stages then lie within a small fraction of their reach of the other's, so that
+    // no difference is heard (see the .cpp). A steady input that drives the feedback into its
+    // saturation shortens it. Infinity where the filter can ring on by itself (self-oscillation),
+    // which never forgets.
     double memorySamples(float heldModulation, float heldCutoff, float heldResonance, float heldDrive = 0.0f,
-                         SteadyInput steady = {}) const;
+                         float inputPeak = 1.0f, SteadyInput steady = {}) const;
 
     double sampleRate = 48000.0; // Hz, the running rate; set through prepare only
     float cutoff = 1200.0f;      // Hz before modulation; the result is held within 10 Hz .. 0.45 x rate
     float resonance = 0.2f;      // 0..1 (values outside are clamped)
     int highPass = 0;            // 0 low-pass, other values high-pass
     float drive = 0.25f;         // 0..1, input gain of 0..+24 dB
-    float s1 = 0.0f;             // integrator states of the four stages
-    float s2 = 0.0f;
-    float s3 = 0.0f;
-    float s4 = 0.0f;
-    float lastOutput = 0.0f; // the fourth stage's previous output, the feedback's first guess
+    double s1 = 0.0;             // integrator states of the four stages
+    double s2 = 0.0;
+    double s3 = 0.0;
+    double s4 = 0.0;
+    double lastOutput = 0.0; // the fourth stage's previous output, the feedback's first guess
 
     // Newton steps per sample at most. From anywhere in the bracket the solve settles within
     // ten steps at every setting; a guess from the previous sample mostly needs one or two.
@@ -100,21 +109,28 @@ private:
         std::memcpy(&bBits, &b, sizeof b);
         return aBits == bBits;
     }
+    static bool sameBits(double a, double b)
+    {
+        std::uint64_t aBits = 0, bBits = 0;
+        std::memcpy(&aBits, &a, sizeof a);
+        std::memcpy(&bBits, &b, sizeof b);
+        return aBits == bBits;
+    }
 
     static constexpr float notCached = std::numeric_limits<float>::quiet_NaN(); // equals no input
 
     // A tanh taken, by its input (bit pattern compared).
     struct CachedTanh
     {
-        float input = 0.0f;
-        float value = 0.0f; // tanh(input)
+        double input = 0.0;
+        double value = 0.0; // tanh(input)
     };
 
     // tanh(feedbackInput), reusing the last one taken when the input repeats bit for bit (a
     // steady filter starts each sample from the guess its predecessor ended on). Each Math
     // keeps its own.
     template <class Math>
-    float feedbackTanh(float feedbackInput)
+    double feedbackTanh(double feedbackInput)
     {
         CachedTanh& cached = std::is_same_v<Math, LibraryMath> ? libraryFeedbackTanh : approximateFeedbackTanh;
         if (!sameBits(feedbackInput, cached.input))
@@ -125,23 +141,21 @@ private:
         return cached.value;
     }
 
-    // processWithGain with the C library's tanh, for a filter that oscillates by itself (out of
-    // line: the fast path stays as small as it was).
-    float processRinging(float input, float G);
-
     float sampleRateF = 48000.0f;       // sampleRate in single precision
     float maxCutoff = 21600.0f;         // Hz, 0.45 x sampleRate
     float piOverRate = 3.1415927f / 48000.0f; // pi / sampleRate: fc x piOverRate is the tan's argument
     float cachedCutoff = notCached;     // Hz, the clamped cutoff of cachedGain
     float cachedGain = 0.0f;            // G = g / (1 + g), g = tan(pi fc / rate), 0..1
     bool cachedGainExact = false;       // cachedGain was taken with the C library's tan
+    float gainModulation = notCached;   // the inputs of the last sample that stageGains took: with
+    float gainCutoff = notCached;       // cachedGainExact, their gain is cachedGain
     float cachedResonance = notCached;  // resonance of cachedFeedback
     float cachedFeedback = 0.0f;        // k, 0..4.4171
     float cachedDrive = notCached;      // drive of cachedDriveGain
     float cachedDriveGain = 1.0f;       // 10^(drive x 24 / 20)
     CachedTanh approximateFeedbackTanh; // the feedback's last tanh, k x y, with each Math
     CachedTanh libraryFeedbackTanh;
-    float predictedTanh = 0.0f;         // the tanh the last sample ended on, near tanh(k x lastOutput)
+    double predictedTanh = 0.0;         // the tanh the last sample ended on, near tanh(k x lastOutput)
 };
 
 template <class Math>
@@ -162,6 +176,22 @@ template <class Math, std::size_t count>
 inline void LadderFilter::stageGains(const float (&cutoffModulations)[count], const float (&cutoffs)[count],
                                      float (&gains)[count])
 {
+    // A cutoff that held on the last sample and holds on all of these keeps the gain it has.
+    if (cachedGainExact)
+    {
+        bool held = true;
+        for (std::size_t k = 0; k < count; ++k)
+            held &= sameBits(cutoffModulations[k], gainModulation) & sameBits(cutoffs[k], gainCutoff);
+        if (held)
+        {
+            for (auto& g : gains)
+                g = cachedGain;
+            return;
+        }
+    }
+    gainModulation = cutoffModulations[count - 1];
+    gainCutoff = cutoffs[count - 1];
+
     // The samples' cutoffs and the stage gains Math gives for them side by side; then each
     // sample in order takes its gain by the rule for a held cutoff below.
     float fc[count], argument[count], gain[count];
@@ -213,41 +243,32 @@ inline float LadderFilter::processWithGain(float input, float G)
         cachedDriveGain = std::pow(10.0f, drive * 24.0f / 20.0f);
     }
 
-    const float k = cachedFeedback;
-    if constexpr (!std::is_same_v<Math, LibraryMath>)
-    {
-        // From a feedback of 4 on, the filter rings on by itself and keeps the phase of its
-        // ringing for as long as it rings: the error of an approximate tanh would drift it
-        // further from the exact one with every cycle. Such a filter takes the C library's.
-        if (k >= selfOscillationFeedback)
-            return processRinging(input, G);
-    }
-    const float u = cachedDriveGain * input;
+    const double k = cachedFeedback;
+    const double u = static_cast<double>(cachedDriveGain * input);
 
     // Each stage is y_i = G y_(i-1) + (1 - G) s_i, so stage i's output is G^i times the
-    // feedback signal v plus a sum w_i over the states, which does not depend on v. Formed
-    // with the powers of G, the four sums and then the four outputs are taken side by side
-    // instead of one stage after the other.
-    const float h = 1.0f - G;
-    const float G2 = G * G;
-    const float G3 = G2 * G;
-    const float c = G2 * G2; // G^4, the stages' gain for the feedback
-    const float w1 = h * s1;
-    const float w2 = h * (G * s1 + s2);
-    const float w3 = h * ((G2 * s1 + G * s2) + s3);
-    const float w4 = h * ((G3 * s1 + G2 * s2) + (G * s3 + s4));
+    // feedback signal v = u - tanh(k y4) plus a sum w_i over the states, which does not depend
+    // on v. Formed with the powers of G, the four sums and then the four outputs are taken side
+    // by side instead of one stage after the other.
+    const double g = G, h = 1.0 - g;
+    const double g2 = g * g, g3 = g2 * g;
+    const double c = g2 * g2; // G^4, the stages' gain for the feedback
+    const double w1 = h * s1;
+    const double w2 = h * (g * s1 + s2);
+    const double w3 = h * ((g2 * s1 + g * s2) + s3);
+    const double w4 = h * ((g3 * s1 + g2 * s2) + (g * s3 + s4));
 
     // The output is y4 = A - c tanh(k y4), A = c u + w4 being the stages' answer to the input
     // alone. tanh lies within -1..1, so the root lies within A +- c.
-    const float A = c * u + w4;
+    const double A = c * u + w4;
 
     // Newton's method on r(y) = y + c tanh(k y) - A, whose slope d = 1 + c k (1 - tanh^2) is
     // at least 1: the root is unique and every step is finite for a finite guess. A guess is
     // settled once the next step would move it by less than a millionth (|r| / d against
     // 1e-6 |y|). The first guess is the previous output, held within the bracket. (Its tanh is
     // not taken ahead: a driven filter's bracket moves past it on nearly every sample.)
-    const float lo = A - c, hi = A + c;
-    float t = 0.0f;
+    const double lo = A - c, hi = A + c;
+    double t = 0.0;
     bool solved = false;
     if constexpr (Math::tanhSaturates)
     {
@@ -267,13 +288,18 @@ inline float LadderFilter::processWithGain(float input, float G)
     }
     if (!solved)
     {
-        float y = lastOutput;
+        // The step's slope from the tanh the previous sample predicted for this guess (see
+        // below), its reciprocal taken first: the division runs beside the tanh, off the path
+        // that waits for it.
+        const double predictedSlope = 1.0 + c * k * (1.0 - predictedTanh * predictedTanh);
+        const double overPredictedSlope = 1.0 / predictedSlope;
+        double y = lastOutput;
         if (!(y >= lo && y <= hi))
             y = std::clamp(y, lo, hi);
         t = feedbackTanh<Math>(k * y);
-        float slope = k * (1.0f - t * t); // d tanh(k y) / dy
-        float r = y + c * t - A;
-        if (std::abs(r) > 1.0e-6f * std::abs(y) * (1.0f + c * slope))
+        double slope = k * (1.0 - t * t); // d tanh(k y) / dy
+        double r = y + c * t - A;
+        if (std::abs(r) > 1.0e-6 * std::abs(y) * (1.0 + c * slope))
         {
             // One step, with tanh at the new guess taken from its tangent at the old one, and the
             // step's slope from the tanh the previous sample predicted for this guess (known before
@@ -282,26 +308,25 @@ inline float LadderFilter::processWithGain(float input, float G)
             // misses tanh by at most 0.385 (k step)^2 (|tanh''| <= 0.7698), and the predicted
             // slope puts y4 |r (1 - d / predicted d)| from the new guess. When that meets the rule
             // above, the step stands. Otherwise the steps go on with exact values.
-            const float predictedSlope = 1.0f + c * k * (1.0f - predictedTanh * predictedTanh);
-            const float step = r / predictedSlope;
-            const float next = y - step;
-            const float kStep = k * step;
-            const float offset = std::abs(r * (predictedSlope - (1.0f + c * slope))) / predictedSlope;
-            if (next >= lo && next <= hi && c * (0.385f * (kStep * kStep) + k * offset) <= 1.0e-6f * std::abs(next))
+            const double step = r * overPredictedSlope;
+            const double next = y - step;
+            const double kStep = k * step;
+            const double offset = std::abs(r * (predictedSlope - (1.0 + c * slope))) * overPredictedSlope;
+            if (next >= lo && next <= hi && c * (0.385 * (kStep * kStep) + k * offset) <= 1.0e-6 * std::abs(next))
             {
                 y = next;
                 t = t - slope * step;
             }
             else
             {
-                y = std::clamp(y - r / (1.0f + c * slope), lo, hi);
+                y = std::clamp(y - r / (1.0 + c * slope), lo, hi);
                 for (int i = 1; i < maxNewtonSteps; ++i)
                 {
                     t = feedbackTanh<Math>(k * y);
-                    slope = k * (1.0f - t * t);
+                    slope = k * (1.0 - t * t);
                     r = y + c * t - A;
-                    const float d = 1.0f + c * slope;
-                    if (!(std::abs(r) > 1.0e-6f * std::abs(y) * d))
+                    const double d = 1.0 + c * slope;
+                    if (!(std::abs(r) > 1.0e-6 * std::abs(y) * d))
                         break; // settled (or not finite: the checks below clean up)
                     y = std::clamp(y - r / d, lo, hi);
                 }
@@ -312,16 +337,16 @@ inline float LadderFilter::processWithGain(float input, float G)
 
     // The stages take the tanh of the last guess, so the states, the output and the high-pass
     // mix all belong to the same solution.
-    const float v = u - t;
-    const float y1 = G * v + w1;
-    const float y2 = G2 * v + w2;
-    const float y3 = G3 * v + w3;
-    const float y4 = c * v + w4;
+    const double v = u - t;
+    const double y1 = g * v + w1;
+    const double y2 = g2 * v + w2;
+    const double y3 = g3 * v + w3;
+    const double y4 = c * v + w4;
+    const double n1 = 2.0 * y1 - s1, n2 = 2.0 * y2 - s2, n3 = 2.0 * y3 - s3, n4 = 2.0 * y4 - s4;
 
     // Non-finite values are caught by one test of their sum (a sum of finite values that
     // overflows takes the careful way too, which changes nothing).
-    const float n1 = 2.0f * y1 - s1, n2 = 2.0f * y2 - s2, n3 = 2.0f * y3 - s3, n4 = 2.0f * y4 - s4;
-    const auto finiteOrZero = [](float value) { return std::isfinite(value) ? value : 0.0f; };
+    const auto finiteOrZero = [](double value) { return std::isfinite(value) ? value : 0.0; };
     if (std::isfinite(((n1 + n2) + (n3 + n4)) + y4))
     {
         s1 = n1;
@@ -339,6 +364,6 @@ inline float LadderFilter::processWithGain(float input, float G)
         lastOutput = finiteOrZero(y4);
     }
 
-    const float result = highPass == 0 ? y4 : (v - 4.0f * y1) + 6.0f * y2 - 4.0f * y3 + y4;
-    return finiteOrZero(result);
+    const auto result = static_cast<float>(highPass == 0 ? y4 : (v - 4.0 * y1) + 6.0 * y2 - 4.0 * y3 + y4);
+    return std::isfinite(result) ? result : 0.0f;
 }

@@ -1,98 +1,132 @@
-// The silent voice: skipping the frames that are heard as exact silence, and catching the
-// filter up when the voice is heard again (see SynthEngine.h).
+#include "engine/SilentVoice.h"
 
-#include "engine/SynthEngine.h"
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
-namespace
+float SilentVoice::mixSampleReading(Sources& sources, float& noiseValue, const ModulatedSettings& settings,
+                                    float noteOffset, VoicePitches pitches, bool sync, int fmDirection,
+                                    bool readVco1, bool readVco2)
 {
-bool sameBits(float a, float b)
-{
-    std::uint32_t aBits = 0, bBits = 0;
-    std::memcpy(&aBits, &a, sizeof a);
-    std::memcpy(&bBits, &b, sizeof b);
-    return aBits == bBits;
-}
-} // namespace
+    if (readVco1 && readVco2)
+        return mixSample(sources.vco1, sources.vco2, sources.noise, sources.lastVco1Out, sources.lastVco2Out,
+                         noiseValue, settings.fmDepth, settings.levels, noteOffset, pitches.pitch1, pitches.pitch2,
+                         sync, fmDirection);
 
-SynthEngine::SilentSettings SynthEngine::silentSettings(bool sync, int fmDirection) const
-{
-    SilentSettings settings {};
-    settings.sources = modSources;
-    settings.matrix = modMatrix;
-    settings.pitch = pitchParts;
-    settings.targets = voiceTargets;
-    settings.noteOffset = noteOffset;
-    settings.vco1Frequency = vco1.baseFrequency;
-    settings.vco2Frequency = vco2.baseFrequency;
-    settings.cutoff = filter.cutoff;
-    settings.filterEgAmount = filterEgAmount;
-    settings.drive = filter.drive;
-    settings.vco1Wave = vco1.waveform;
-    settings.vco2Wave = vco2.waveform;
-    settings.subShape = vco1.subShape;
-    settings.sync = sync;
-    settings.fmDirection = fmDirection;
-    return settings;
-}
+    // mixSample, with the value of an oscillator that nobody reads left out.
+    const float fmToVco2 = fmDirection == 0 ? settings.fmDepth * sources.lastVco1Out : 0.0f;
+    const float fmToVco1 = fmDirection == 1 ? settings.fmDepth * sources.lastVco2Out : 0.0f;
+    bool vco1Wrapped = false, vco2Wrapped = false;
+    float vco1Fraction = 0.0f, vco2Fraction = 0.0f;
+    const bool subHeard = settings.levels.sub != 0.0f;
+    const float pitch1 = pitches.pitch1 + noteOffset, pitch2 = pitches.pitch2 + noteOffset;
+    float o1 = 0.0f, o2 = 0.0f;
+    if (subHeard)
+        o1 = sources.vco1.process(pitch1, fmToVco1, false, false, 0.0f, vco1Wrapped, vco1Fraction);
+    else if (readVco1)
+        o1 = sources.vco1.processWithoutSub(pitch1, fmToVco1, false, false, 0.0f, vco1Wrapped, vco1Fraction);
+    else
+        sources.vco1.advance(pitch1, fmToVco1, false, false, 0.0f, vco1Wrapped, vco1Fraction);
+    if (readVco2)
+        o2 = sources.vco2.processWithoutSub(pitch2, fmToVco2, sync, vco1Wrapped, vco1Fraction, vco2Wrapped,
+                                            vco2Fraction);
+    else
+        sources.vco2.advance(pitch2, fmToVco2, sync, vco1Wrapped, vco1Fraction, vco2Wrapped, vco2Fraction);
+    if (readVco1 || subHeard)
+        sources.lastVco1Out = o1;
+    if (readVco2)
+        sources.lastVco2Out = o2;
 
-bool SynthEngine::hasSilentSettings(const SilentSettings& s, bool sync, int fmDirection) const
-{
-    // Bit for bit, and every one of them (no early exit: they mostly all match). The sources
-    // that the skipped frames keep running (the oscillators and the noise) are not compared.
-    const ModSources& a = s.sources;
-    const ModSources& b = modSources;
-    bool same = sameBits(a.vcfEnvelope, b.vcfEnvelope) & sameBits(a.vcaEnvelope, b.vcaEnvelope)
-                & sameBits(a.seqPitch, b.seqPitch) & sameBits(a.seqVelocity, b.seqVelocity)
-                & sameBits(a.trigger, b.trigger) & sameBits(a.midiVelocity, b.midiVelocity)
-                & sameBits(a.seqPan, b.seqPan);
-    for (int slot = 0; slot < ModMatrix::numSlots; ++slot)
-        same &= (s.matrix.slotSource[slot] == modMatrix.slotSource[slot])
-                & (s.matrix.slotDestination[slot] == modMatrix.slotDestination[slot])
-                & sameBits(s.matrix.slotAmount[slot], modMatrix.slotAmount[slot]);
-    const PitchParts& p = s.pitch;
-    const VoiceTargets& t = s.targets;
-    return same & sameBits(p.envelope1, pitchParts.envelope1) & sameBits(p.envelope2, pitchParts.envelope2)
-           & sameBits(p.step, pitchParts.step) & (p.seq1 == pitchParts.seq1) & (p.seq2 == pitchParts.seq2)
-           & sameBits(t.fmAmount, voiceTargets.fmAmount) & sameBits(t.vco1Level, voiceTargets.vco1Level)
-           & sameBits(t.vco2Level, voiceTargets.vco2Level) & sameBits(t.noiseLevel, voiceTargets.noiseLevel)
-           & sameBits(t.subLevel, voiceTargets.subLevel) & sameBits(t.resonance, voiceTargets.resonance)
-           & sameBits(s.noteOffset, noteOffset) & sameBits(s.vco1Frequency, vco1.baseFrequency)
-           & sameBits(s.vco2Frequency, vco2.baseFrequency) & sameBits(s.cutoff, filter.cutoff)
-           & sameBits(s.filterEgAmount, filterEgAmount) & sameBits(s.drive, filter.drive)
-           & (s.vco1Wave == vco1.waveform) & (s.vco2Wave == vco2.waveform) & (s.subShape == vco1.subShape)
-           & (s.sync == sync) & (s.fmDirection == fmDirection);
+    const float noiseSample = sources.noise.process();
+    noiseValue = noiseSample;
+    const float sub = subHeard ? settings.levels.sub * sources.vco1.subOutput : 0.0f;
+    return sub + o1 * settings.levels.vco1 + o2 * settings.levels.vco2 + noiseSample * settings.levels.noise;
 }
 
-bool SynthEngine::holdsSampleSettings(const SilentSettings& s, bool sync, int fmDirection) const
+void SilentVoice::prepare(double hostRate, int maxBlock)
 {
-    return sameBits(s.pitch.envelope1, pitchParts.envelope1) & sameBits(s.pitch.envelope2, pitchParts.envelope2)
-           & (s.sync == sync) & (s.fmDirection == fmDirection);
+    rate = hostRate;
+    maximumBlock = std::max(maxBlock, 0);
+    // A catch-up renders at most a window, and no window longer than a block is skipped: the
+    // checkpoints of the longest block, and two for the rounding to whole intervals.
+    stretch.checkpoints.assign(static_cast<size_t>(maximumBlock / checkpointInterval + 3), Sources {});
+    // A catch-up renders at most the stretch's last maximumBlock frames, and the whole intervals
+    // before them.
+    const auto replayFrames = static_cast<size_t>(maximumBlock + 2 * checkpointInterval);
+    replayMix.assign(replayFrames * samplesPerFrame, 0.0f);
+    frameCutoffModulations.assign(replayFrames, 0.0f);
+    frameResonances.assign(replayFrames, 0.0f);
+    skipped = 0;
+    replayed = 0;
+    reset();
 }
 
-std::int64_t SynthEngine::silentWindowFrames(const SilentSettings& settings) const
+void SilentVoice::reset()
+{
+    stretch.active = false;
+    staleVco1Out = staleVco2Out = false;
+    held = {};
+    window = -1;
+    blockLength = 0;
+    longestBlock = longestBlockBefore = 0;
+    halfSecondLeft = 0;
+    budget = 0;
+}
+
+void SilentVoice::beginBlock(int hostSamples)
+{
+    blockLength = hostSamples;
+    if (halfSecondLeft <= 0)
+    {
+        longestBlockBefore = longestBlock;
+        longestBlock = 0;
+        halfSecondLeft = static_cast<std::int64_t>(std::llround(0.5 * rate));
+    }
+    longestBlock = std::max(longestBlock, hostSamples);
+    halfSecondLeft -= hostSamples;
+    budget = static_cast<int>(catchUpShare * std::max(longestBlock, longestBlockBefore));
+}
+
+void SilentVoice::settingsTaken() { window = windowFrames(); }
+
+ModSources SilentVoice::heldSources(const Settings& s)
+{
+    ModSources sources;
+    sources.vcfEnvelope = s.vcfEnvelope;
+    sources.vcaEnvelope = s.vcaEnvelope;
+    sources.seqPitch = s.seqPitch;
+    sources.seqVelocity = s.seqVelocity;
+    sources.trigger = s.trigger;
+    sources.midiVelocity = s.midiVelocity;
+    sources.seqPan = s.seqPan;
+    return sources;
+}
+
+std::int64_t SilentVoice::windowFrames() const
 {
     // The settings over the stretch: the oscillators' and the noise's values that the
     // modulation reads lie within +-2 (the oscillators' corrections and the noise's DC blocker
     // reach a little beyond 1), and the matrix is linear in them, so its extremes lie among the
     // eight corners.
     static constexpr float sourceBound = 2.0f;
+    const Settings& s = held;
+    const PitchParts pitch { s.envelope1, s.envelope2, s.stepPitch, s.seq1, s.seq2 };
+    const VoiceTargets targets { s.fmAmount, s.vco1Level, s.vco2Level, s.noiseLevel, s.subLevel, s.resonance };
     float lowestCutoff = 0.0f, highestResonance = 0.0f, lowestVco1 = 0.0f, highestVco1 = 0.0f, highestVco2 = 0.0f,
-          highestNoise = 0.0f, highestFm = 0.0f;
-    Pitches lowest {}, highest {};
+          highestNoise = 0.0f, highestFm = 0.0f, highestVcaCv = 0.0f;
+    VoicePitches lowest {}, highest {};
     for (int corner = 0; corner < 8; ++corner)
     {
-        ModSources sources = settings.sources;
+        ModSources sources = heldSources(s);
         sources.vco1 = (corner & 1) != 0 ? sourceBound : -sourceBound;
         sources.vco2 = (corner & 2) != 0 ? sourceBound : -sourceBound;
         sources.noise = (corner & 4) != 0 ? sourceBound : -sourceBound;
         ModMatrix::Outputs modulation {};
-        settings.matrix.compute(sources, modulation);
-        const ModulatedSettings moved = modulatedSettings(settings.targets, modulation);
-        const Pitches pitches = voicePitches(settings.pitch, modulation);
+        s.matrix.compute(sources, modulation);
+        const ModulatedSettings moved = modulatedSettings(targets, modulation);
+        const VoicePitches pitches = voicePitches(pitch, modulation);
+        const float vcaCv = modulationAt(modulation, ModMatrix::destinationVcaCv);
         const bool first = corner == 0;
         lowestCutoff = first ? moved.cutoffModulation : std::min(lowestCutoff, moved.cutoffModulation);
         highestResonance = first ? moved.resonance : std::max(highestResonance, moved.resonance);
@@ -101,97 +135,240 @@ std::int64_t SynthEngine::silentWindowFrames(const SilentSettings& settings) con
         highestVco2 = first ? moved.levels.vco2 : std::max(highestVco2, moved.levels.vco2);
         highestNoise = first ? moved.levels.noise : std::max(highestNoise, moved.levels.noise);
         highestFm = first ? moved.fmDepth : std::max(highestFm, moved.fmDepth);
+        highestVcaCv = first ? vcaCv : std::max(highestVcaCv, vcaCv);
         lowest.pitch1 = first ? pitches.pitch1 : std::min(lowest.pitch1, pitches.pitch1);
         highest.pitch1 = first ? pitches.pitch1 : std::max(highest.pitch1, pitches.pitch1);
     }
+
+    // A modulation that can open the amplifier would end the silence at a moment nobody can
+    // tell in advance: such a silence is rendered.
+    if (highestVcaCv > 0.0f)
+        return -1;
 
     // VCO 1 and its sub oscillator repeat with VCO 1's cycle wherever the other sources stand,
     // and reach a peak of their larger level at least (the sub, an octave down, takes opposite
     // signs on VCO 1's two cycles within its own). VCO 2 and the noise (within +-2) may take
     // that much off it. Only a VCO 1 whose frequency holds counts, and only where neither it
-    // nor the sub is a square: the flat halves of a square hold the filter still, where the
-    // last bit of a restarted one can stay apart from the running one's far longer.
+    // nor the sub is a square: the flat halves of a square hold the filter still.
     LadderFilter::SteadyInput steady {};
     static constexpr int square = 2;
-    const bool vco1Held = lowest.pitch1 == highest.pitch1 && !(settings.fmDirection == 1 && highestFm > 0.0f);
-    const bool flat = (settings.vco1Wave == square && highestVco1 > 0.0f)
-                      || (settings.subShape != 0 && settings.targets.subLevel != 0.0f);
+    const bool vco1Held = lowest.pitch1 == highest.pitch1 && !(s.fmDirection == 1 && highestFm > 0.0f);
+    const bool flat = (s.vco1Wave == square && highestVco1 > 0.0f) || (s.subShape != 0 && s.subLevel != 0.0f);
     if (vco1Held && !flat)
     {
-        steady.peak = std::max(lowestVco1, settings.targets.subLevel) - highestVco2 - sourceBound * highestNoise;
-        steady.frequency = settings.vco1Frequency * std::exp2((lowest.pitch1 + settings.noteOffset) / 12.0f);
+        steady.peak = std::max(lowestVco1, s.subLevel) - highestVco2 - sourceBound * highestNoise;
+        steady.frequency = s.vco1Frequency * std::exp2((lowest.pitch1 + s.noteOffset) / 12.0f);
     }
-    const double samples = filter.memorySamples(lowestCutoff, settings.cutoff, highestResonance, settings.drive, steady);
-    if (!(samples <= maxCatchUpSamples))
+    // The filter's input: each source within +-2 times its level.
+    const float inputPeak = sourceBound * (highestVco1 + highestVco2 + highestNoise + s.subLevel);
+    const double samples =
+        voice.filter.memorySamples(lowestCutoff, s.cutoff, highestResonance, s.drive, inputPeak, steady);
+    if (!(samples < static_cast<double>(maximumBlock) * samplesPerFrame))
         return -1;
     return static_cast<std::int64_t>(std::ceil(samples / samplesPerFrame));
 }
 
-template <class Math>
-bool SynthEngine::skipSilentFrame(bool ramping, float pitch1, float pitch2, bool sync, int fmDirection, float* out)
+bool SilentVoice::maySkip(int frame, int nextEvent) const
 {
-    // The amplifier's gain is velocity x clamp(envelope + "VCA CV", 0, 2): exactly 0 on all four
-    // samples while the envelope is idle and the modulation not above 0. The filter envelope
-    // must rest too, or the cutoff would move from sample to sample.
-    const bool silent = skipSilentVoice && !ramping && vcaEnvelope.stage == AdEnvelope::idle
-                        && vcfEnvelope.stage == AdEnvelope::idle
-                        && !(modulation(ModMatrix::destinationVcaCv) > 0.0f);
-    if (!silent)
-    {
-        endSilentStretch<Math>();
-        lastFrameSilent = false;
+    if (window < 0)
         return false;
-    }
-
-    // The previous frame was silent too (as every frame of a stretch is): only what can move
-    // on every sample needs comparing with its settings, unless something else may have moved.
-    const bool same = lastFrameSilent
-                      && (silentSettingsMayMove ? hasSilentSettings(lastSilentSettings, sync, fmDirection)
-                                                : holdsSampleSettings(lastSilentSettings, sync, fmDirection));
-    silentSettingsMayMove = false;
-    if (silence.active)
-    {
-        if (same)
-        {
-            skipFrame(lastSilentSettings, pitch1, pitch2, out);
-            return true;
-        }
-        endSilentStretch<Math>();
-    }
-
-    if (!same)
-    {
-        lastSilentSettings = silentSettings(sync, fmDirection);
-        lastSilentWindowFrames = silentWindowFrames(lastSilentSettings);
-        lastFrameSilent = true;
+    // The frames of a window before a known event are rendered.
+    if (nextEvent < blockLength)
+        return frame + window < nextEvent;
+    // The block's end: a window that a catch-up renders within the budget, from the checkpoint
+    // before it, is caught up at the next event...
+    if (window + checkpointInterval - 1 <= budget)
+        return true;
+    // ...a longer one is primed over all but the budget's worth of its frames before the last
+    // budget's worth of the block (at least one frame, which starts the last stretch afresh),
+    // where that leaves at least half of the block to skip: the frames before it are skipped (the
+    // stretch is dropped there), and so are those after it as long as the block ends with no more
+    // than the budget's worth skipped since (a block shorter than the budget may end none).
+    const std::int64_t prime = std::max<std::int64_t>(window - budget, 1);
+    if (prime > blockLength / 2)
         return false;
-    }
-    if (lastSilentWindowFrames < 0)
-        return false;
-
-    // The stretch starts from the filter as the previous frame leaves it.
-    finishPendingFrame();
-    silence.active = true;
-    silence.frames = 0;
-    silence.modulationMoves = modMatrix.readsSource(ModMatrix::sourceVco1)
-                              || modMatrix.readsSource(ModMatrix::sourceVco2)
-                              || modMatrix.readsSource(ModMatrix::sourceNoise);
-    skipFrame(lastSilentSettings, pitch1, pitch2, out);
-    return true;
+    const int tail = blockLength - budget;
+    const std::int64_t skippedByTheEnd = (stretch.active ? stretch.frames : 0) + (blockLength - frame);
+    return frame + prime < tail || skippedByTheEnd <= budget;
 }
 
-void SynthEngine::skipFrame(const SilentSettings& settings, float pitch1, float pitch2, float* out)
+template <class Math>
+void SilentVoice::endBefore(int frame, int nextEvent)
 {
-    auto& checkpoints = silence.checkpoints;
-    if (silence.frames % checkpointInterval == 0)
+    if (!stretch.active)
+        return;
+    // The frames rendered from here until the next event, or until the block's last budget's
+    // worth, against what the filter must have been driven over by then: all of the window
+    // before an event; all but the budget's worth before the block's tail, which the next block
+    // renders again whole if it needs it.
+    std::int64_t remaining = 0, needed = 0;
+    if (nextEvent < blockLength)
+    {
+        remaining = nextEvent - frame;
+        needed = window;
+    }
+    else
+    {
+        remaining = blockLength - budget - frame;
+        needed = window - budget;
+    }
+    if (window < 0 || remaining < needed)
+    {
+        end<Math>();
+        return;
+    }
+
+    // Dropped: the filter starts from silence, and the frames rendered from here on make up its
+    // window before anybody hears it. An oscillator's last output that the skipped frames left
+    // behind is read by nobody before the frame rendered next takes it anew: with these settings
+    // neither the FM nor the modulation reads it.
+    stretch.active = false;
+    voice.filter.reset();
+    staleVco1Out = staleVco2Out = false;
+}
+
+template <class Math>
+void SilentVoice::end()
+{
+    if (!stretch.active)
+        return;
+    stretch.active = false;
+
+    // A short stretch is rendered again whole, from the filter as the stretch found it. A
+    // longer one from a checkpoint at least a window before its end, with the filter started
+    // from silence.
+    std::int64_t first = 0;
+    if (stretch.frames > window)
+    {
+        first = (stretch.frames - window) / checkpointInterval * checkpointInterval;
+        voice.filter.reset();
+    }
+    replay<Math>(first);
+}
+
+template <class Math>
+void SilentVoice::replay(std::int64_t first)
+{
+    const auto ring = static_cast<std::int64_t>(stretch.checkpoints.size());
+    jassert((stretch.frames - 1) / checkpointInterval - first / checkpointInterval < ring);
+    Sources sources = stretch.checkpoints[static_cast<size_t>(first / checkpointInterval % ring)];
+    const auto frames = static_cast<std::size_t>(stretch.frames - first);
+    jassert(frames <= frameResonances.size());
+
+    // First the sources of every frame, as the engine renders them: no ramp, so one set of
+    // settings for all four samples, and both envelopes idle (their levels 0). Where the
+    // modulation reads the oscillators or the noise, it is computed again on every frame from
+    // the sources as the frame before left them; otherwise once. Then the filter runs over them
+    // on its own: the sources do not depend on it, and its serial loop goes faster alone.
+    const Settings& s = held;
+    const PitchParts pitchParts { s.envelope1, s.envelope2, s.stepPitch, s.seq1, s.seq2 };
+    const VoiceTargets targets { s.fmAmount, s.vco1Level, s.vco2Level, s.noiseLevel, s.subLevel, s.resonance };
+    LadderFilter& filter = voice.filter;
+    float noiseValue = sources.noise.output;
+    ModSources modulationSources = heldSources(s);
+    VoicePitches pitches {};
+    ModulatedSettings moved {};
+    float* const mixed = replayMix.data();
+    for (std::size_t frame = 0; frame < frames; ++frame)
+    {
+        if (frame == 0 || stretch.modulationMoves)
+        {
+            modulationSources.vco1 = sources.lastVco1Out;
+            modulationSources.vco2 = sources.lastVco2Out;
+            modulationSources.noise = noiseValue;
+            ModMatrix::Outputs modulation {};
+            s.matrix.compute(modulationSources, modulation);
+            pitches = voicePitches(pitchParts, modulation);
+            moved = modulatedSettings(targets, modulation);
+        }
+        // The cutoff's modulation (the EG amount times the envelope's level adds 0) and the
+        // resonance of the frame.
+        frameCutoffModulations[frame] = moved.cutoffModulation;
+        frameResonances[frame] = moved.resonance;
+        // An oscillator's value is taken where the mix, the FM or the modulation reads it, and on
+        // the last sample, whose value the oscillator's last output keeps; otherwise it only runs
+        // on. (An oscillator left out adds 0 times its level of 0.)
+        const bool fm = moved.fmDepth != 0.0f;
+        const bool vco1Read = moved.levels.vco1 != 0.0f || (s.fmDirection == 0 && fm) || stretch.modulationMoves;
+        const bool vco2Read = moved.levels.vco2 != 0.0f || (s.fmDirection == 1 && fm) || stretch.modulationMoves;
+        const bool lastFrame = frame + 1 == frames;
+        for (std::size_t k = 0; k < samplesPerFrame; ++k)
+        {
+            const bool last = lastFrame && k + 1 == samplesPerFrame;
+            mixed[frame * samplesPerFrame + k] =
+                mixSampleReading(sources, noiseValue, moved, s.noteOffset, pitches, s.sync, s.fmDirection,
+                                 vco1Read || last, vco2Read || last);
+        }
+    }
+    replayed += static_cast<std::int64_t>(frames) * samplesPerFrame;
+
+    {
+        // The current frame's resonance and drive are in the filter already; the frames rendered
+        // again take their own.
+        const float resonance = filter.resonance, drive = filter.drive;
+        filter.drive = s.drive;
+        float gains[samplesPerFrame], cutoffs[samplesPerFrame], modulations[samplesPerFrame];
+        for (auto& cutoff : cutoffs)
+            cutoff = s.cutoff;
+        for (std::size_t frame = 0; frame < frames; ++frame)
+        {
+            // A held cutoff gives the gains of the first frame on every frame.
+            if (frame == 0 || frameCutoffModulations[frame] != frameCutoffModulations[frame - 1])
+            {
+                for (auto& modulation : modulations)
+                    modulation = frameCutoffModulations[frame];
+                filter.stageGains<Math>(modulations, cutoffs, gains);
+            }
+            filter.resonance = frameResonances[frame];
+            for (std::size_t k = 0; k < samplesPerFrame; ++k)
+                filter.processWithGain<Math>(mixed[frame * samplesPerFrame + k], gains[k]);
+        }
+        filter.resonance = resonance;
+        filter.drive = drive;
+    }
+
+    // Rendered again, the sources end where the skipped frames left them.
+    jassert(sources.vco1.phase == voice.vco1.phase && sources.vco2.phase == voice.vco2.phase
+            && sources.noise.w == voice.noise.w);
+    voice.lastVco1Out = sources.lastVco1Out;
+    voice.lastVco2Out = sources.lastVco2Out;
+    staleVco1Out = staleVco2Out = false;
+}
+
+template <class Math>
+void SilentVoice::endWhereStaleOutputsAreRead()
+{
+    // The modulation reads the oscillators' last outputs on every host sample: where a slot
+    // now reads one that the skipped frames did not take, it is brought up to date first.
+    if ((staleVco1Out && voice.matrix.readsSource(ModMatrix::sourceVco1))
+        || (staleVco2Out && voice.matrix.readsSource(ModMatrix::sourceVco2)))
+        end<Math>();
+}
+
+void SilentVoice::skip(float pitch1, float pitch2, float fmDepth, float* out)
+{
+    const ModMatrix& matrix = voice.matrix;
+    if (!stretch.active)
+    {
+        stretch.active = true;
+        stretch.frames = 0;
+        stretch.modulationMoves = matrix.readsSource(ModMatrix::sourceVco1)
+                                  || matrix.readsSource(ModMatrix::sourceVco2)
+                                  || matrix.readsSource(ModMatrix::sourceNoise);
+    }
+
+    Vco& vco1 = voice.vco1;
+    Vco& vco2 = voice.vco2;
+    auto& checkpoints = stretch.checkpoints;
+    if (stretch.frames % checkpointInterval == 0)
     {
         const auto ring = static_cast<std::int64_t>(checkpoints.size());
-        auto& checkpoint = checkpoints[static_cast<size_t>(silence.frames / checkpointInterval % ring)];
+        auto& checkpoint = checkpoints[static_cast<size_t>(stretch.frames / checkpointInterval % ring)];
         checkpoint.vco1 = vco1;
         checkpoint.vco2 = vco2;
-        checkpoint.noise = noise;
-        checkpoint.lastVco1Out = lastVco1Out;
-        checkpoint.lastVco2Out = lastVco2Out;
+        checkpoint.noise = voice.noise;
+        checkpoint.lastVco1Out = voice.lastVco1Out;
+        checkpoint.lastVco2Out = voice.lastVco2Out;
     }
 
     // An oscillator's value is taken where it is read: on every sample when it modulates the
@@ -199,21 +376,24 @@ void SynthEngine::skipFrame(const SilentSettings& settings, float pitch1, float 
     // reads it, or when the FM that it drives may take a depth on the next one (where the
     // modulation moves). The phases, the flip-flops, a hard sync's correction and the noise run
     // on as when the frame is rendered.
-    const bool sync = settings.sync;
-    const bool vco1Modulates = settings.fmDirection == 0 && fmDepth != 0.0f;
-    const bool vco2Modulates = settings.fmDirection == 1 && fmDepth != 0.0f;
-    const bool vco1Read = vco1Modulates || modMatrix.readsSource(ModMatrix::sourceVco1)
-                          || (settings.fmDirection == 0 && silence.modulationMoves);
-    const bool vco2Read = vco2Modulates || modMatrix.readsSource(ModMatrix::sourceVco2)
-                          || (settings.fmDirection == 1 && silence.modulationMoves);
-    pitch1 += settings.noteOffset;
-    pitch2 += settings.noteOffset;
+    const bool sync = held.sync;
+    const int fmDirection = held.fmDirection;
+    const bool vco1Modulates = fmDirection == 0 && fmDepth != 0.0f;
+    const bool vco2Modulates = fmDirection == 1 && fmDepth != 0.0f;
+    const bool vco1Read = vco1Modulates || matrix.readsSource(ModMatrix::sourceVco1)
+                          || (fmDirection == 0 && stretch.modulationMoves);
+    const bool vco2Read = vco2Modulates || matrix.readsSource(ModMatrix::sourceVco2)
+                          || (fmDirection == 1 && stretch.modulationMoves);
+    float& lastVco1Out = voice.lastVco1Out;
+    float& lastVco2Out = voice.lastVco2Out;
+    pitch1 += held.noteOffset;
+    pitch2 += held.noteOffset;
     constexpr std::size_t last = samplesPerFrame - 1;
     if (!vco1Modulates && !vco2Modulates)
     {
         // No FM that moves within the frame: each oscillator runs at one frequency.
-        const float fmToVco2 = settings.fmDirection == 0 ? fmDepth * lastVco1Out : 0.0f;
-        const float fmToVco1 = settings.fmDirection == 1 ? fmDepth * lastVco2Out : 0.0f;
+        const float fmToVco2 = fmDirection == 0 ? fmDepth * lastVco1Out : 0.0f;
+        const float fmToVco1 = fmDirection == 1 ? fmDepth * lastVco2Out : 0.0f;
         bool vco1Wrapped[samplesPerFrame] {}, vco2Wrapped[samplesPerFrame] {};
         float vco1Fraction[samplesPerFrame] {}, vco2Fraction[samplesPerFrame] {};
         vco1.advanceFrame<last>(pitch1, fmToVco1, false, nullptr, nullptr, vco1Wrapped, vco1Fraction);
@@ -234,8 +414,8 @@ void SynthEngine::skipFrame(const SilentSettings& settings, float pitch1, float 
     {
         for (std::size_t k = 0; k < samplesPerFrame; ++k)
         {
-            const float fmToVco2 = settings.fmDirection == 0 ? fmDepth * lastVco1Out : 0.0f;
-            const float fmToVco1 = settings.fmDirection == 1 ? fmDepth * lastVco2Out : 0.0f;
+            const float fmToVco2 = fmDirection == 0 ? fmDepth * lastVco1Out : 0.0f;
+            const float fmToVco1 = fmDirection == 1 ? fmDepth * lastVco2Out : 0.0f;
             bool vco1Wrapped = false, vco2Wrapped = false;
             float vco1Fraction = 0.0f, vco2Fraction = 0.0f;
             if (vco1Modulates || (k == last && vco1Read))
@@ -252,106 +432,20 @@ void SynthEngine::skipFrame(const SilentSettings& settings, float pitch1, float 
     // Values not taken leave the last outputs behind the oscillators until the stretch ends.
     staleVco1Out = !vco1Read;
     staleVco2Out = !vco2Read;
-    noiseSample = noise.processFrame<samplesPerFrame>();
+    voice.noiseSample = voice.noise.processFrame<samplesPerFrame>();
     std::fill(out, out + samplesPerFrame, 0.0f);
 
     // Both envelopes are idle: their levels stay 0.
     float levels[samplesPerFrame];
-    vcfEnvelope.processFrame(levels);
-    vcaEnvelope.processFrame(levels);
-    ++silence.frames;
-    ++skippedSilentFrames;
+    voice.vcfEnvelope.processFrame(levels);
+    voice.vcaEnvelope.processFrame(levels);
+    ++stretch.frames;
+    ++skipped;
 }
 
-template <class Math>
-void SynthEngine::endSilentStretch()
-{
-    if (!silence.active)
-        return;
-    silence.active = false;
-
-    // A short stretch is rendered again whole, from the filter as the stretch found it: the
-    // very samples it would have rendered. A longer one from a checkpoint at least a window
-    // before its end, with the filter started from silence.
-    std::int64_t first = 0;
-    if (silence.frames > lastSilentWindowFrames)
-    {
-        first = (silence.frames - lastSilentWindowFrames) / checkpointInterval * checkpointInterval;
-        filter.reset();
-    }
-    const auto ring = static_cast<std::int64_t>(silence.checkpoints.size());
-    jassert((silence.frames - 1) / checkpointInterval - first / checkpointInterval < ring);
-    Sources sources = silence.checkpoints[static_cast<size_t>(first / checkpointInterval % ring)];
-
-    // The frames as renderVoiceFrameWith takes them: no ramp, so one set of settings for all
-    // four samples, and both envelopes idle. Where the modulation reads the oscillators or the
-    // noise, it is computed again on every frame from the sources as the frame before left
-    // them; otherwise once.
-    const SilentSettings& s = lastSilentSettings;
-    const bool sync = s.sync;
-    float cutoffModulations[samplesPerFrame], cutoffs[samplesPerFrame], gains[samplesPerFrame],
-        mixed[samplesPerFrame];
-    for (auto& cutoff : cutoffs)
-        cutoff = s.cutoff;
-    // The current frame's resonance and drive are already in the filter; the frames rendered
-    // again take their own.
-    const float resonance = filter.resonance, drive = filter.drive;
-    float noiseValue = sources.noise.output;
-    filter.drive = s.drive;
-    ModSources modulationSources = s.sources;
-    Pitches pitches {};
-    ModulatedSettings moved {};
-    for (std::int64_t frame = first; frame < silence.frames; ++frame)
-    {
-        if (frame == first || silence.modulationMoves)
-        {
-            modulationSources.vco1 = sources.lastVco1Out;
-            modulationSources.vco2 = sources.lastVco2Out;
-            modulationSources.noise = noiseValue;
-            ModMatrix::Outputs modulation {};
-            s.matrix.compute(modulationSources, modulation);
-            pitches = voicePitches(s.pitch, modulation);
-            moved = modulatedSettings(s.targets, modulation);
-            for (auto& modulated : cutoffModulations)
-                modulated = moved.cutoffModulation + s.filterEgAmount * 0.0f; // the envelope's level is 0
-            filter.resonance = moved.resonance;
-        }
-        const MixSettings mix { moved.fmDepth, moved.levels, s.noteOffset };
-        for (std::size_t k = 0; k < samplesPerFrame; ++k)
-            mixed[k] = mixSample(sources.vco1, sources.vco2, sources.noise, sources.lastVco1Out, sources.lastVco2Out,
-                                 noiseValue, mix, pitches.pitch1, pitches.pitch2, sync, s.fmDirection);
-        filter.stageGains<Math>(cutoffModulations, cutoffs, gains);
-        for (std::size_t k = 0; k < samplesPerFrame; ++k)
-            filter.processWithGain<Math>(mixed[k], gains[k]);
-    }
-
-    // Rendered again, the sources end where the skipped frames left them.
-    jassert(sources.vco1.phase == vco1.phase && sources.vco2.phase == vco2.phase && sources.noise.w == noise.w);
-    lastVco1Out = sources.lastVco1Out;
-    lastVco2Out = sources.lastVco2Out;
-    staleVco1Out = staleVco2Out = false;
-    filter.resonance = resonance;
-    filter.drive = drive;
-}
-
-void SynthEngine::endSilentStretch()
-{
-    if (useLibraryMath)
-        endSilentStretch<LibraryMath>();
-    else
-        endSilentStretch<ApproximateMath>();
-}
-
-template bool SynthEngine::skipSilentFrame<ApproximateMath>(bool, float, float, bool, int, float*);
-template bool SynthEngine::skipSilentFrame<LibraryMath>(bool, float, float, bool, int, float*);
-template void SynthEngine::endSilentStretch<ApproximateMath>();
-template void SynthEngine::endSilentStretch<LibraryMath>();
-
-void SynthEngine::endSilentStretchForModulation()
-{
-    // The modulation reads the oscillators' last outputs on every host sample: where a slot
-    // now reads one that the skipped frames did not take, it is brought up to date first.
-    if ((staleVco1Out && modMatrix.readsSource(ModMatrix::sourceVco1))
-        || (staleVco2Out && modMatrix.readsSource(ModMatrix::sourceVco2)))
-        endSilentStretch();
-}
+template void SilentVoice::endBefore<ApproximateMath>(int, int);
+template void SilentVoice::endBefore<LibraryMath>(int, int);
+template void SilentVoice::end<ApproximateMath>();
+template void SilentVoice::end<LibraryMath>();
+template void SilentVoice::endWhereStaleOutputsAreRead<ApproximateMath>();
+template void SilentVoice::endWhereStaleOutputsAreRead<LibraryMath>();

@@ -2,9 +2,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
+// Settings compare bit for bit: a float by its bits (so -0 and +0 differ and a NaN equals
+// itself), the rest by value, the matrix slot by slot.
+bool sameSetting(float a, float b)
+{
+    std::uint32_t aBits = 0, bBits = 0;
+    std::memcpy(&aBits, &a, sizeof a);
+    std::memcpy(&bBits, &b, sizeof b);
+    return aBits == bBits;
+}
+bool sameSetting(int a, int b) { return a == b; }
+bool sameSetting(bool a, bool b) { return a == b; }
+bool sameSetting(const ModMatrix& a, const ModMatrix& b)
+{
+    bool same = true;
+    for (int slot = 0; slot < ModMatrix::numSlots; ++slot)
+        same &= (a.slotSource[slot] == b.slotSource[slot]) & (a.slotDestination[slot] == b.slotDestination[slot])
+                & sameSetting(a.slotAmount[slot], b.slotAmount[slot]);
+    return same;
+}
+
 // Every smoother's ramp lasts 15 ms at the rate at which it advances.
 constexpr double smoothingSeconds = 0.015;
 constexpr int oversamplingFactor = 4;
@@ -113,9 +134,6 @@ void SynthEngine::prepare(double newSampleRate, int maximumBlockSize)
     workBuffer.setSize(1, largestChunk);
     panModulationTrack.assign(static_cast<size_t>(std::max(maximumBlockSize, 0)), 0.0f);
     panChanges.prepare(maximumBlockSize);
-    // The checkpoints that the longest catch-up may start from, and two for its rounding.
-    silence.checkpoints.assign(static_cast<size_t>(maxCatchUpSamples / oversamplingFactor / checkpointInterval + 3),
-                               Sources {});
 
     const double oversampledRate = sampleRate * oversamplingFactor;
     vco1.prepare(oversampledRate);
@@ -150,7 +168,8 @@ void SynthEngine::prepare(double newSampleRate, int maximumBlockSize)
         oversampledVoice[0] = 0.0f;
     }
 
-    skippedSilentFrames = 0;
+    silentVoice.prepare(sampleRate, maximumBlockSize);
+    renderedVoiceSamples = 0;
     // Reset first, so that the pull below finds no silent stretch of the last run to catch up.
     reset();
 
@@ -197,9 +216,8 @@ void SynthEngine::reset()
     stepLengthSamples = 0.0;
     holdOffUntil = -1;
     pendingFrame.out = nullptr;
-    silence.active = false;
+    silentVoice.reset();
     lastFrameSilent = false;
-    staleVco1Out = staleVco2Out = false;
     silentSettingsMayMove = true;
 }
 
@@ -329,7 +347,10 @@ void SynthEngine::pullParameters()
     for (size_t i = 0; i < static_cast<size_t>(ModMatrix::numSlots); ++i)
         modMatrix.setSlot(static_cast<int>(i), truncated(load(values.modSrc[i], 0.0f)),
                           truncated(load(values.modDst[i], 0.0f)), load(values.modAmt[i], 0.0f));
-    endSilentStretchForModulation();
+    if (useLibraryMath)
+        silentVoice.endWhereStaleOutputsAreRead<LibraryMath>();
+    else
+        silentVoice.endWhereStaleOutputsAreRead<ApproximateMath>();
     silentSettingsMayMove = true;
 }
 
@@ -338,6 +359,8 @@ void SynthEngine::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 {
     const int n = buffer.getNumSamples();
 
+    silentVoice.beginBlock(n);
+    blockStartRenderedSamples = renderedVoiceSamples;
     pullParameters();
 
     float* const voice = oversampledVoice.data();
@@ -351,6 +374,7 @@ void SynthEngine::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     auto event = midi.findNextSamplePosition(0);
     const auto eventsEnd = midi.cend();
     int nextStep = 0;
+    int nextTrigger = nextMidiTrigger(event, eventsEnd, n);
 
     for (int g = 0; g < n; ++g)
     {
@@ -360,6 +384,8 @@ void SynthEngine::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         for (; event != eventsEnd && (*event).samplePosition <= g; ++event)
             if ((*event).samplePosition == g)
                 handleMidiEvent(*event, t, position);
+        if (nextTrigger <= g)
+            nextTrigger = nextMidiTrigger(event, eventsEnd, n);
 
         for (; nextStep < scheduledSteps.size() && scheduledSteps[nextStep].sampleOffset <= g; ++nextStep)
         {
@@ -370,6 +396,10 @@ void SynthEngine::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
                 trigger(false, t);
             }
         }
+        frameInBlock = g;
+        nextEventInBlock = nextStep < scheduledSteps.size()
+                               ? std::min(nextTrigger, scheduledSteps[nextStep].sampleOffset)
+                               : nextTrigger;
 
         modSources.vcfEnvelope = vcfEnvelope.level;
         modSources.vcaEnvelope = vcaEnvelope.level;
@@ -392,7 +422,7 @@ void SynthEngine::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         pitchParts.envelope1 = vco1EgAmtSmoother.getNextValue() * envelope * 48.0f;
         pitchParts.envelope2 = vco2EgAmtSmoother.getNextValue() * envelope * 48.0f;
         pitchParts.step = sequencer.currentPitch;
-        const Pitches pitches = voicePitches(pitchParts, modOutputs);
+        const VoicePitches pitches = voicePitches(pitchParts, modOutputs);
 
         renderVoiceFrame<oversamplingFactor>(pitches.pitch1, pitches.pitch2, voice + oversamplingFactor * g);
     }
@@ -461,10 +491,28 @@ void SynthEngine::handleNoteOn(int noteNumber, float velocity, std::int64_t samp
         holdOffUntil = sampleTime + std::llround(stepLengthSamples);
 }
 
+int SynthEngine::nextMidiTrigger(juce::MidiBufferIterator from, juce::MidiBufferIterator to, int end)
+{
+    for (; from != to; ++from)
+    {
+        const auto event = *from;
+        if (event.numBytes < 3)
+            continue;
+        const auto status = event.data[0] & 0xf0;
+        if ((status == 0x90 && event.data[2] > 0)
+            || (status == 0xb0 && (event.data[1] == 123 || event.data[1] == 120)))
+            return std::min(event.samplePosition, end);
+    }
+    return end;
+}
+
 void SynthEngine::handleAllNotesOff()
 {
     // The skipped frames belong to the oscillators before their restart.
-    endSilentStretch();
+    if (useLibraryMath)
+        silentVoice.end<LibraryMath>();
+    else
+        silentVoice.end<ApproximateMath>();
     vcfEnvelope.fastRelease(0.005f);
     vcaEnvelope.fastRelease(0.005f);
     vco1.reset();
@@ -504,7 +552,13 @@ void SynthEngine::updateVoiceSettings()
                      mixNoiseSmoother.getNextValue(),  mixSubSmoother.getNextValue(),  resonanceSmoother.getNextValue() };
     const ModulatedSettings modulated = modulatedSettings(voiceTargets, modOutputs);
     fmDepth = modulated.fmDepth;
-    mixLevels = modulated.levels;
+    // Field by field: a copy of the whole struct is read with one wide load from the four
+    // narrow stores that made it, which the processor cannot forward (a stall of a dozen cycles
+    // on every frame).
+    mixLevels.vco1 = modulated.levels.vco1;
+    mixLevels.vco2 = modulated.levels.vco2;
+    mixLevels.noise = modulated.levels.noise;
+    mixLevels.sub = modulated.levels.sub;
     filter.resonance = modulated.resonance;
     cutoffModulation = modulated.cutoffModulation;
 
@@ -542,18 +596,21 @@ void SynthEngine::renderVoiceFrameWith(float pitch1, float pitch2, float* out)
         updateVoiceSettings();
     const bool sync = isOn(load(values.hardSync, 0.0f));
     const int fmDirection = truncated(load(values.fmDir, 0.0f));
+    frameSync = sync;
+    frameFmDirection = fmDirection;
     if constexpr (count == samplesPerFrame)
     {
         // (A voice whose amplifier envelope runs is heard: no need to ask further.)
-        if (vcaEnvelope.stage != AdEnvelope::idle && !silence.active)
+        if (vcaEnvelope.stage != AdEnvelope::idle && !silentVoice.active())
             lastFrameSilent = false;
-        else if (skipSilentFrame<Math>(ramping, pitch1, pitch2, sync, fmDirection, out))
+        else if (skipSilentFrame<Math>(ramping, pitch1, pitch2, out))
             return;
     }
     else
     {
-        endSilentStretch<Math>();
+        silentVoice.end<Math>();
     }
+    renderedVoiceSamples += static_cast<std::int64_t>(count);
 
     // The steps of a voice sample, taken unit by unit over the frame. Each unit still runs its
     // samples in order and none reads a later state of another (the filter and the amplifier
@@ -565,7 +622,13 @@ void SynthEngine::renderVoiceFrameWith(float pitch1, float pitch2, float* out)
         finishPendingFrame<Math>();
     const bool filterPending = pipelined && pendingFrame.out != nullptr;
 
-    VoiceFrame<count> frame;
+    VoiceFrame<count> ownFrame;
+    VoiceFrame<count>* framePlace = &ownFrame;
+    if constexpr (pipelined)
+        framePlace = &pendingFrame.next();
+    VoiceFrame<count>& frame = *framePlace;
+    VoiceFrame<samplesPerFrame>& pending = pendingFrame.frame();
+    float* const pendingOut = pendingFrame.out;
     float cutoffs[count], egAmounts[count], velocityGains[count], filtered[count];
     for (std::size_t k = 0; k < count; ++k)
     {
@@ -592,14 +655,11 @@ void SynthEngine::renderVoiceFrameWith(float pitch1, float pitch2, float* out)
             velocityGains[k] = velocityGains[from];
         }
         frame.mix[k] = renderMix(pitch1, pitch2, sync, fmDirection);
+        // The pending frame's sample goes out as it is filtered (gathered into an array first,
+        // the four narrow stores would be read back by one wide load, which stalls).
         if constexpr (pipelined)
             if (filterPending)
-                filtered[k] = filterSample<Math>(pendingFrame.frame, k);
-    }
-    if constexpr (pipelined)
-    {
-        if (filterPending)
-            amplify(filtered, pendingFrame.frame.gain, pendingFrame.out);
+                pendingOut[k] = filterSample<Math>(pending, k) * pending.gain[k];
     }
 
     float filterLevels[count], ampLevels[count];
@@ -615,7 +675,7 @@ void SynthEngine::renderVoiceFrameWith(float pitch1, float pitch2, float* out)
 
     if constexpr (pipelined)
     {
-        pendingFrame.frame = frame;
+        pendingFrame.slot ^= 1;
         pendingFrame.out = out;
     }
     else
@@ -645,7 +705,7 @@ void SynthEngine::amplify(const float (&filtered)[count], const float (&gain)[co
 void SynthEngine::saturate(float* samples, std::size_t count) const
 {
     // Skipped frames hold zeros, which the saturator keeps: a block of them needs nothing.
-    if (silence.active && static_cast<std::size_t>(silence.frames) * samplesPerFrame >= count)
+    if (renderedVoiceSamples == blockStartRenderedSamples)
         return;
     if (useLibraryMath)
         Saturator::processBlock<LibraryMath>(samples, count);
@@ -660,8 +720,8 @@ void SynthEngine::finishPendingFrame()
         return;
     float filtered[samplesPerFrame];
     for (std::size_t k = 0; k < samplesPerFrame; ++k)
-        filtered[k] = filterSample<Math>(pendingFrame.frame, k);
-    amplify(filtered, pendingFrame.frame.gain, pendingFrame.out);
+        filtered[k] = filterSample<Math>(pendingFrame.frame(), k);
+    amplify(filtered, pendingFrame.frame().gain, pendingFrame.out);
     pendingFrame.out = nullptr;
 }
 
@@ -675,6 +735,77 @@ void SynthEngine::finishPendingFrame()
 
 float SynthEngine::renderMix(float pitch1, float pitch2, bool sync, int fmDirection)
 {
-    return mixSample(vco1, vco2, noise, lastVco1Out, lastVco2Out, noiseSample, { fmDepth, mixLevels, noteOffset },
+    return mixSample(vco1, vco2, noise, lastVco1Out, lastVco2Out, noiseSample, fmDepth, mixLevels, noteOffset,
                      pitch1, pitch2, sync, fmDirection);
+}
+
+template <class Math>
+bool SynthEngine::skipSilentFrame(bool ramping, float pitch1, float pitch2, float* out)
+{
+    // The amplifier's gain is velocity x clamp(envelope + "VCA CV", 0, 2): exactly 0 on all four
+    // samples while the envelope is idle and the modulation not above 0. The filter envelope
+    // must rest too, or the cutoff would move from sample to sample.
+    const bool silent = skipSilentVoice && !ramping && vcaEnvelope.stage == AdEnvelope::idle
+                        && vcfEnvelope.stage == AdEnvelope::idle
+                        && !(modulation(ModMatrix::destinationVcaCv) > 0.0f);
+    if (!silent)
+    {
+        silentVoice.end<Math>();
+        lastFrameSilent = false;
+        return false;
+    }
+
+    // Settings that may not be skipped stay so until parameters are pulled or a trigger comes
+    // (the hard sync or the FM direction moving on their own in between can only make them
+    // skippable, which the next pull notices): nothing to compare.
+    if (lastFrameSilent && !silentSettingsMayMove && silentVoice.neverSkips())
+        return false;
+
+    // The previous frame was silent too (as every frame of a stretch is): only what can move
+    // on every sample needs comparing with its settings, unless something else may have moved.
+    const bool same = lastFrameSilent && holdsSilentSettings(silentSettingsMayMove);
+    silentSettingsMayMove = false;
+    if (!same)
+    {
+        silentVoice.end<Math>();
+        takeSilentSettings();
+        lastFrameSilent = true;
+        return false;
+    }
+
+    if (!silentVoice.maySkip(frameInBlock, nextEventInBlock))
+    {
+        silentVoice.endBefore<Math>(frameInBlock, nextEventInBlock);
+        return false;
+    }
+    // A stretch starts from the filter as the previous frame leaves it.
+    if (!silentVoice.active())
+        finishPendingFrame<Math>();
+    silentVoice.skip(pitch1, pitch2, fmDepth, out);
+    return true;
+}
+
+void SynthEngine::takeSilentSettings()
+{
+    SilentVoice::Settings& held = silentVoice.settings();
+#define TALVO_TAKE_SETTING(type, name, where) held.name = where;
+    TALVO_SILENT_SETTINGS_PER_SAMPLE(TALVO_TAKE_SETTING)
+    TALVO_SILENT_SETTINGS_HELD(TALVO_TAKE_SETTING)
+#undef TALVO_TAKE_SETTING
+    silentVoice.settingsTaken();
+}
+
+bool SynthEngine::holdsSilentSettings(bool all) const
+{
+    // Every one of them, without an early exit: they mostly all match.
+    const SilentVoice::Settings& held = silentVoice.settings();
+    bool same = true;
+#define TALVO_COMPARE_SETTING(type, name, where) same &= sameSetting(held.name, where);
+    TALVO_SILENT_SETTINGS_PER_SAMPLE(TALVO_COMPARE_SETTING)
+    if (all)
+    {
+        TALVO_SILENT_SETTINGS_HELD(TALVO_COMPARE_SETTING)
+    }
+#undef TALVO_COMPARE_SETTING
+    return same;
 }

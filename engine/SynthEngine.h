@@ -9,8 +9,10 @@
 #include "engine/ModMatrix.h"
 #include "engine/NoiseSource.h"
 #include "engine/OutputUnits.h"
+#include "engine/SilentVoice.h"
 #include "engine/StepSequencer.h"
 #include "engine/Vco.h"
+#include "engine/VoiceParts.h"
 
 #include <algorithm>
 #include <array>
@@ -29,15 +31,6 @@
 class SynthEngine
 {
 public:
-    // Mixer gains of the current oversampled sample: smoothed levels plus modulation.
-    struct MixLevels
-    {
-        float vco1 = 0.7f;
-        float vco2 = 0.0f;
-        float noise = 0.0f;
-        float sub = 0.0f;
-    };
-
     SynthEngine();
 
     // Stores the processor's parameter tree (never owned) and looks its parameters up once.
@@ -64,7 +57,17 @@ public:
     void process(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead);
 
     // Frames (host samples) whose voice was skipped as silent since the last prepare.
-    std::int64_t getSkippedSilentFrames() const { return skippedSilentFrames; }
+    std::int64_t getSkippedSilentFrames() const { return silentVoice.skippedFrames(); }
+
+    // Voice samples (four per host sample) rendered since the last prepare: those of the frames
+    // that were not skipped, and those that catch-ups rendered again.
+    std::int64_t getRenderedVoiceSamples() const { return renderedVoiceSamples + silentVoice.replayedSamples(); }
+
+    // Voice samples that catch-ups rendered again since the last prepare.
+    std::int64_t getCaughtUpVoiceSamples() const { return silentVoice.replayedSamples(); }
+
+    // The frames a catch-up may render again in the block of a note, as the last block set it.
+    int getCatchUpBudgetFrames() const { return silentVoice.budgetFrames(); }
 
     // The sequencer's current step (0 to 7); safe to read from the editor's thread.
     int getCurrentStep() const { return sequencer.getCurrentStep(); }
@@ -207,36 +210,9 @@ private:
 
     // What the modulation of a host sample is added to: the oscillators' pitches besides the
     // matrix, and the smoothed values of the settings that the matrix moves.
-    struct PitchParts
-    {
-        float envelope1 = 0.0f, envelope2 = 0.0f; // EG amount x the filter envelope's level x 48, per oscillator
-        float step = 0.0f;                        // the sequencer's step pitch in semitones
-        bool seq1 = true, seq2 = true;            // VCO 1, VCO 2 follow the step pitch
-    };
-    struct VoiceTargets
-    {
-        float fmAmount = 0.0f, vco1Level = 0.7f, vco2Level = 0.0f, noiseLevel = 0.0f, subLevel = 0.0f;
-        float resonance = 0.2f;
-    };
     PitchParts pitchParts;
     VoiceTargets voiceTargets;
     ModSources modSources; // the matrix's sources of the current host sample
-
-    // The oscillators' pitches (before the note offset) from their parts and the modulation.
-    struct Pitches
-    {
-        float pitch1, pitch2;
-    };
-    static Pitches voicePitches(const PitchParts& parts, const ModMatrix::Outputs& modulation);
-
-    // The settings that the matrix moves, from their smoothed values and the modulation.
-    struct ModulatedSettings
-    {
-        float fmDepth;
-        MixLevels levels;
-        float resonance, cutoffModulation;
-    };
-    static ModulatedSettings modulatedSettings(const VoiceTargets& targets, const ModMatrix::Outputs& modulation);
 
     // 2^x, recomputed only when x changes (the decay modulation mostly holds between steps).
     struct CachedExp2
@@ -303,10 +279,16 @@ private:
     // frame's oscillators are taken, so that the filter's serial feedback loop and the
     // oscillators' work overlap (nothing before the output reads the filter back). A block
     // never ends with a frame pending.
+    // The next frame is built in the other of two slots, in place: a frame built on the
+    // stack one sample at a time and then copied would be read back with wide loads from
+    // narrow stores, which the processor cannot forward.
     struct PendingFrame
     {
-        VoiceFrame<samplesPerFrame> frame;
+        VoiceFrame<samplesPerFrame> slots[2];
+        int slot = 0;         // the pending frame's slot
         float* out = nullptr; // where the frame's samples go; null: no frame pending
+        VoiceFrame<samplesPerFrame>& frame() { return slots[slot]; }
+        VoiceFrame<samplesPerFrame>& next() { return slots[slot ^ 1]; }
     };
     PendingFrame pendingFrame;
 
@@ -339,177 +321,46 @@ private:
     // The oscillators and the noise of one oversampled sample, mixed.
     float renderMix(float pitch1, float pitch2, bool sync, int fmDirection);
 
-    // What the mixer of a voice sample takes besides the units: the FM depth, the levels and
-    // the note's transposition.
-    struct MixSettings
-    {
-        float fmDepth;
-        MixLevels levels;
-        float noteOffset;
-    };
+    // ---- The silent voice (SilentVoice.h) ----
 
-    // The units whose running state the voice's mix comes from: the oscillators, the noise, and
-    // the oscillators' last outputs (which the FM of the next sample reads).
-    struct Sources
-    {
-        Vco vco1, vco2;
-        NoiseSource noise;
-        float lastVco1Out = 0.0f, lastVco2Out = 0.0f;
-    };
+    // The frame's per-sample parameters, as the silent voice compares them.
+    bool frameSync = false;
+    int frameFmDirection = 0;
+    // Where the current frame stands in its block, and the first sample at or after it that
+    // holds a note-on, all-sound-off or sequencer step (or the block's length): what the
+    // silent voice plans its skipping by.
+    int frameInBlock = 0;
+    int nextEventInBlock = 0;
 
-    // renderMix on any such units: the engine's own or a copy. The noise's value goes to noiseOut.
-    static float mixSample(Vco& vco1, Vco& vco2, NoiseSource& noise, float& lastVco1Out, float& lastVco2Out,
-                           float& noiseOut, const MixSettings& settings, float pitch1, float pitch2, bool sync,
-                           int fmDirection);
-
-    // ---- The silent voice (SilentVoice.cpp) ----
-    //
-    // While the amplifier is closed (its envelope idle and no "VCA CV" above 0) the voice's
-    // samples are exactly 0 whatever the filter holds, yet the filter keeps being driven, and
-    // its state when the voice is next heard depends on the oscillators of the last moments.
-    // Such frames are skipped once what sets them holds still: the oscillators' phases, the
-    // noise and the envelopes run on (the oscillators' values only where FM or the modulation
-    // read them), the filter and the amplifier do not. Where the modulation reads the
-    // oscillators or the noise, the settings it moves change from frame to frame while what
-    // they are computed from holds. When a frame must be heard again, the filter is caught up
-    // by rendering the skipped frames again from the oscillators' saved states, with their
-    // modulation computed again from the replayed sources: all of them with the filter as it
-    // was left, or, in a long stretch, the last window of them from a filter started from
-    // silence, which by then has forgotten its start (LadderFilter::memorySamples). The
-    // catch-up is bounded by the longest window.
-
-    // What the frames of a stretch are computed from, besides the oscillators' and the noise's
-    // running state and the values the modulation takes from them. A stretch shares one.
-    struct SilentSettings
-    {
-        ModSources sources; // the matrix's sources; those of the oscillators and the noise are not kept
-        ModMatrix matrix;
-        PitchParts pitch;
-        VoiceTargets targets;
-        float noteOffset, vco1Frequency, vco2Frequency, cutoff, filterEgAmount, drive;
-        int vco1Wave, vco2Wave, subShape;
-        bool sync;
-        int fmDirection;
-    };
-
-    // Frames skipped in a row while their settings stay the same (lastSilentSettings, with
-    // their window lastSilentWindowFrames).
-    struct SilentStretch
-    {
-        bool active = false;
-        std::int64_t frames = 0;       // frames skipped so far
-        bool modulationMoves = false;  // the modulation reads the oscillators or the noise
-        // The sources before every checkpointInterval-th frame of the stretch, the most recent
-        // in a ring: frame j x interval at j % size.
-        std::vector<Sources> checkpoints;
-    };
-
-    // Longest catch-up in oversampled samples (43 ms at 48 kHz): a stretch whose filter needs
-    // a longer window is not skipped, so a note after a silence costs at most this much more.
-    static constexpr int maxCatchUpSamples = 8192;
-    // Frames between the saved sources of a stretch.
-    static constexpr int checkpointInterval = 16;
-
-    SilentStretch silence;
-    std::int64_t skippedSilentFrames = 0;
-    // The previous frame's settings, when it was silent: a stretch starts on the second of
-    // two frames alike (a setting that moves on every frame never starts one), and its frames
-    // keep them.
-    SilentSettings lastSilentSettings {};
+    SilentVoice silentVoice { SilentVoice::Voice { vco1, vco2, noise, lastVco1Out, lastVco2Out, noiseSample, filter,
+                                                   vcfEnvelope, vcaEnvelope, modMatrix } };
+    // The previous frame was silent, and the silent voice holds its settings: a stretch starts
+    // on the second of two frames alike (a setting that moves on every frame never starts one).
     bool lastFrameSilent = false;
-    // Frames of their window (that a filter started from silence takes to forget it), or -1
-    // when they may not be skipped.
-    std::int64_t lastSilentWindowFrames = -1;
-    // The oscillators' last outputs are behind their skipped frames (nothing read them).
-    bool staleVco1Out = false, staleVco2Out = false;
     // What the frames are computed from may have moved other than on every sample: a chunk's
     // parameters were pulled, or a trigger moved the sequencer, the velocities or the trigger
     // source. Until then a silent frame compares only what can move on every sample with the
-    // previous one's settings.
+    // held settings.
     bool silentSettingsMayMove = true;
+    // Voice samples of the frames that were rendered (not skipped) since prepare, and at the
+    // start of the current chunk.
+    std::int64_t renderedVoiceSamples = 0;
+    std::int64_t blockStartRenderedSamples = 0;
 
-    // Skips the frame of four voice samples at out when it is silent (and then returns true),
-    // starting or continuing a stretch; otherwise ends a stretch in progress.
+    // Skips the frame of four voice samples at out when it is silent and the silent voice lets
+    // it (and then returns true); otherwise ends a stretch in progress as the frame requires.
     template <class Math>
-    bool skipSilentFrame(bool ramping, float pitch1, float pitch2, bool sync, int fmDirection, float* out);
+    bool skipSilentFrame(bool ramping, float pitch1, float pitch2, float* out);
 
-    // Catches the filter up with the skipped frames and ends the stretch (if any).
-    template <class Math>
-    void endSilentStretch();
-    void endSilentStretch();
+    // The silent voice's held settings taken from the engine, and whether the engine's are the
+    // same bit for bit (all of them, or only those that can move on every sample).
+    void takeSilentSettings();
+    bool holdsSilentSettings(bool all) const;
 
-    // Ends the stretch where the modulation slots (just pulled) read a last output that the
-    // skipped frames left behind.
-    void endSilentStretchForModulation();
-
-    // The settings of the current frame as a silent frame takes them, whether they are those
-    // of s bit for bit, and whether those that can move on every sample (the per-sample
-    // parameters and the envelope's share of the pitches) are.
-    SilentSettings silentSettings(bool sync, int fmDirection) const;
-    bool hasSilentSettings(const SilentSettings& s, bool sync, int fmDirection) const;
-    bool holdsSampleSettings(const SilentSettings& s, bool sync, int fmDirection) const;
-
-    // Frames of catch-up window for settings, or -1 where they must not be skipped.
-    std::int64_t silentWindowFrames(const SilentSettings& settings) const;
-
-    // One skipped frame at the current pitches and FM depth: the sources run on, the voice's
-    // four samples are 0.
-    void skipFrame(const SilentSettings& settings, float pitch1, float pitch2, float* out);
+    // The first sample at or after `from` in the chunk's MIDI that holds a note-on or
+    // all-sound-off (controllers 120 and 123), or `end`.
+    static int nextMidiTrigger(juce::MidiBufferIterator from, juce::MidiBufferIterator to, int end);
 
     void handleMidiEvent(const juce::MidiMessageMetadata& event, std::int64_t sampleTime, double position);
     void renderOutputChain(juce::AudioBuffer<float>& buffer, int numSamples);
 };
-
-inline float SynthEngine::mixSample(Vco& vco1, Vco& vco2, NoiseSource& noise, float& lastVco1Out, float& lastVco2Out,
-                                    float& noiseOut, const MixSettings& settings, float pitch1, float pitch2,
-                                    bool sync, int fmDirection)
-{
-    const float fmToVco2 = fmDirection == 0 ? settings.fmDepth * lastVco1Out : 0.0f;
-    const float fmToVco1 = fmDirection == 1 ? settings.fmDepth * lastVco2Out : 0.0f;
-
-    bool vco1Wrapped = false, vco2Wrapped = false;
-    float vco1Fraction = 0.0f, vco2Fraction = 0.0f;
-    // The sub oscillator is heard only through its mixer gain: at a gain of exactly 0 it is not
-    // computed (its flip-flop still follows VCO 1's wraps, so it comes back in step) and adds
-    // nothing to the mix.
-    const bool subHeard = settings.levels.sub != 0.0f;
-    const float noteOffset = settings.noteOffset;
-    const float o1 = subHeard
-                         ? vco1.process(pitch1 + noteOffset, fmToVco1, false, false, 0.0f, vco1Wrapped, vco1Fraction)
-                         : vco1.processWithoutSub(pitch1 + noteOffset, fmToVco1, false, false, 0.0f, vco1Wrapped,
-                                                  vco1Fraction);
-    // VCO 2's sub oscillator is never heard, so it is not computed.
-    const float o2 = vco2.processWithoutSub(pitch2 + noteOffset, fmToVco2, sync, vco1Wrapped, vco1Fraction,
-                                            vco2Wrapped, vco2Fraction);
-    lastVco1Out = o1;
-    lastVco2Out = o2;
-
-    const float s = noise.process();
-    noiseOut = s;
-
-    const float sub = subHeard ? settings.levels.sub * vco1.subOutput : 0.0f;
-    return sub + o1 * settings.levels.vco1 + o2 * settings.levels.vco2 + s * settings.levels.noise;
-}
-
-inline SynthEngine::Pitches SynthEngine::voicePitches(const PitchParts& parts, const ModMatrix::Outputs& modulation)
-{
-    const auto at = [&modulation](ModMatrix::Destination d) { return modulation[static_cast<size_t>(d - 1)]; };
-    const float seqPitch = parts.step + at(ModMatrix::destinationSeqPitchOffset);
-    return { parts.envelope1 + (parts.seq1 ? seqPitch : 0.0f) + at(ModMatrix::destinationVco1Freq),
-             parts.envelope2 + (parts.seq2 ? seqPitch : 0.0f) + at(ModMatrix::destinationVco2Freq) };
-}
-
-inline SynthEngine::ModulatedSettings SynthEngine::modulatedSettings(const VoiceTargets& targets,
-                                                                     const ModMatrix::Outputs& modulation)
-{
-    const auto at = [&modulation](ModMatrix::Destination d) { return modulation[static_cast<size_t>(d - 1)]; };
-    ModulatedSettings settings;
-    settings.fmDepth = std::clamp(targets.fmAmount + at(ModMatrix::destinationFmAmount), 0.0f, 1.0f) * 2000.0f;
-    settings.levels.vco1 = std::clamp(targets.vco1Level + at(ModMatrix::destinationVco1Level), 0.0f, 2.0f);
-    settings.levels.vco2 = std::clamp(targets.vco2Level + at(ModMatrix::destinationVco2Level), 0.0f, 2.0f);
-    settings.levels.noise = std::clamp(targets.noiseLevel + at(ModMatrix::destinationNoiseLevel), 0.0f, 2.0f);
-    settings.levels.sub = targets.subLevel;
-    settings.resonance = std::clamp(targets.resonance + at(ModMatrix::destinationVcfResonance), 0.0f, 1.0f);
-    settings.cutoffModulation = at(ModMatrix::destinationVcfCutoff) / 6.0f;
-    return settings;
-}

@@ -428,49 +428,66 @@ TEST_P(LadderAtEngineRate, StageGainsOfAFrameAreThoseOfSingleCalls)
     }
 }
 
-// Restarts a copy of a filter running on input from silence every `step` samples and counts
-// the restarts whose output still differs from the running filter's in any bit `window`
-// samples later (checked over 1000 samples).
-std::size_t restartsThatDifferAfter(const LadderFilter& prepared, const std::vector<float>& input, std::size_t window,
-                                    std::size_t step)
+// The distance from the running filter that a restarted one may keep once it has forgotten its
+// start: its memory lets the distance, which starts within twice the stages' reach (the driven
+// input's peak, plus 1 for the feedback), shrink by e^14; then the output's rounding to single
+// precision, a unit in the last place of the reach.
+float withinReach(float drive, float inputPeak)
 {
-    std::size_t failing = 0;
-    LadderFilter running = prepared;
-    for (std::size_t i = 0; i + window + 1000 < input.size(); ++i)
+    const float reach = std::pow(10.0f, drive * 24.0f / 20.0f) * inputPeak + 1.0f;
+    return 2.0f * reach * std::exp(-14.0f) + reach * 1.2e-7f;
+}
+
+// Restarts a copy of a filter running on input from silence every `step` samples and returns
+// the largest difference of its output from the running filter's `window` samples later and
+// over the 1000 samples after, at the low-pass and at the high-pass output.
+float largestDistanceAfter(const LadderFilter& prepared, const std::vector<float>& input, std::size_t window,
+                           std::size_t step)
+{
+    float largest = 0.0f;
+    for (const int mode : { lowPass, highPass })
     {
-        if (i >= 977 && (i - 977) % step == 0)
+        LadderFilter running = prepared;
+        running.highPass = mode;
+        for (std::size_t i = 0; i + window + 1000 < input.size(); ++i)
         {
-            LadderFilter from = running, restarted = running;
-            restarted.reset();
-            std::size_t differing = 0;
-            for (std::size_t j = i; j < i + window + 1000; ++j)
+            if (i >= 977 && (i - 977) % step == 0)
             {
-                const float a = from.process(input[j], 0.0f), b = restarted.process(input[j], 0.0f);
-                if (j >= i + window && std::memcmp(&a, &b, sizeof a) != 0)
-                    ++differing;
+                LadderFilter from = running, restarted = running;
+                restarted.reset();
+                for (std::size_t j = i; j < i + window + 1000; ++j)
+                {
+                    const float a = from.process(input[j], 0.0f), b = restarted.process(input[j], 0.0f);
+                    if (j >= i + window)
+                        largest = std::max(largest, std::abs(a - b));
+                }
             }
-            failing += differing > 0 ? 1 : 0;
+            running.process(input[i], 0.0f);
         }
-        running.process(input[i], 0.0f);
     }
-    return failing;
+    return largest;
 }
 
 // A filter started from silence in the middle of a signal, fed the same signal as one that ran
-// all along, gives the same output bit for bit once its memory has passed; one that can
-// oscillate by itself never forgets, and the memory grows as the cutoff falls and the
-// resonance rises.
+// all along, comes within a hair of it once its memory has passed, at the low-pass and at the
+// high-pass output: also without resonance, where the four stages' equal poles make a slow
+// transient, and where the input moves so slowly that single-precision stages would keep the
+// two apart by their rounding for hundreds of time constants. One that can oscillate by itself
+// never forgets, and the memory grows as the cutoff falls and the resonance rises.
 TEST_P(LadderAtEngineRate, AFilterStartedFromSilenceMeetsTheRunningOneWithinItsMemory)
 {
     struct Setting
     {
         float cutoff, resonance, drive;
+        bool slowInput;
     };
-    const Setting settings[] = { { 1200.0f, 0.2f, 0.25f }, { 1800.0f, 0.35f, 0.25f }, { 4200.0f, 0.5f, 0.25f },
-                                 { 6000.0f, 0.3f, 0.25f }, { 4500.0f, 0.55f, 0.35f } };
-    // The voice's own sources: a triangle and a saw a fifth apart, and a little noise.
+    const Setting settings[] = { { 1200.0f, 0.2f, 0.25f, false }, { 1800.0f, 0.35f, 0.25f, false },
+                                 { 4200.0f, 0.5f, 0.25f, false }, { 6000.0f, 0.3f, 0.25f, false },
+                                 { 4500.0f, 0.55f, 0.35f, false }, { 800.0f, 0.0f, 0.0f, false },
+                                 { 2500.0f, 0.14f, 0.25f, true } };
     const std::size_t length = samples(0.25);
-    std::vector<float> input(length);
+    // The voice's own sources: a triangle and a saw a fifth apart, and a little noise.
+    std::vector<float> voice(length);
     {
         Vco triangle, saw;
         triangle.prepare(rate());
@@ -479,7 +496,7 @@ TEST_P(LadderAtEngineRate, AFilterStartedFromSilenceMeetsTheRunningOneWithinItsM
         saw.baseFrequency = 165.0f;
         NoiseSource noise;
         noise.prepare(rate());
-        for (auto& x : input)
+        for (auto& x : voice)
         {
             bool wrapped = false;
             float fraction = 0.0f;
@@ -488,14 +505,21 @@ TEST_P(LadderAtEngineRate, AFilterStartedFromSilenceMeetsTheRunningOneWithinItsM
             x = 0.7f * a + 0.3f * b + 0.05f * noise.process();
         }
     }
+    // A sine of 8 Hz: the stages follow it closely and the output stays near the rounding.
+    const std::vector<float> slow = talvo::test::sine(8.0, rate(), length, 0.7f);
 
     for (const auto& setting : settings)
     {
+        const auto& input = setting.slowInput ? slow : voice;
         const LadderFilter running = preparedFilter(rate(), setting.cutoff, setting.resonance, setting.drive);
-        const double memory = running.memorySamples(0.0f, setting.cutoff, setting.resonance);
+        const double memory =
+            running.memorySamples(0.0f, setting.cutoff, setting.resonance, setting.drive, talvo::test::peak(input));
         ASSERT_LT(memory, 0.2 * rate()) << setting.cutoff;
-        EXPECT_EQ(restartsThatDifferAfter(running, input, static_cast<std::size_t>(std::ceil(memory)), 3011), 0u)
-            << "cutoff " << setting.cutoff;
+        const float distance = largestDistanceAfter(running, input, static_cast<std::size_t>(std::ceil(memory)), 1511);
+        EXPECT_LT(distance, withinReach(setting.drive, talvo::test::peak(input)))
+            << "cutoff " << setting.cutoff << ", resonance " << setting.resonance;
+        RecordProperty("distance_dB_at_" + std::to_string((int)setting.cutoff) + "Hz",
+                       std::to_string(20.0 * std::log10(std::max(distance, 1.0e-30f))));
     }
 
     const LadderFilter filter = preparedFilter(rate(), 1200.0f, 0.2f, 0.25f);
@@ -510,7 +534,7 @@ TEST_P(LadderAtEngineRate, AFilterStartedFromSilenceMeetsTheRunningOneWithinItsM
 
 // An oscillator that drives the feedback into its saturation most of the time makes the filter
 // forget its start faster than its resonance alone would let it: the memory counted for such a
-// steady input is shorter, and the restarted filter still meets the running one within it. A
+// steady input is shorter, and the restarted filter still comes as close to the running one. A
 // quiet oscillator, one above half the cutoff, or one that another source may cancel, earns
 // nothing.
 TEST_P(LadderAtEngineRate, AFilterDrivenIntoItsSaturationByOneOscillatorForgetsWithinItsShorterMemory)
@@ -520,12 +544,13 @@ TEST_P(LadderAtEngineRate, AFilterDrivenIntoItsSaturationByOneOscillatorForgetsW
         float cutoff, resonance, drive;
         int waveform;
         float frequency, level, subLevel; // VCO and its sub oscillator (a sine an octave down)
+        bool shortened; // the oscillator's two cycles are shorter than the filter's own memory
     };
     const Setting settings[] = {
-        { 700.0f, 0.85f, 0.45f, 1, 110.0f, 1.0f, 0.3f },  // a resonant saw bass
-        { 900.0f, 0.25f, 0.65f, 0, 55.0f, 1.0f, 0.25f },  // a low triangle, strongly driven
-        { 2400.0f, 0.75f, 0.3f, 0, 330.0f, 0.9f, 0.2f },  // a resonant triangle
-        { 1400.0f, 0.4f, 0.35f, 0, 150.0f, 1.0f, 0.3f },  // a triangle, moderately driven
+        { 700.0f, 0.85f, 0.45f, 1, 110.0f, 1.0f, 0.3f, true },   // a resonant saw bass
+        { 900.0f, 0.25f, 0.65f, 0, 55.0f, 1.0f, 0.25f, false },  // a low triangle, strongly driven
+        { 2400.0f, 0.75f, 0.3f, 0, 330.0f, 0.9f, 0.2f, true },   // a resonant triangle
+        { 1400.0f, 0.4f, 0.35f, 0, 150.0f, 1.0f, 0.3f, false },  // a triangle, moderately driven
     };
     for (const auto& setting : settings)
     {
@@ -544,15 +569,22 @@ TEST_P(LadderAtEngineRate, AFilterDrivenIntoItsSaturationByOneOscillatorForgetsW
 
         const LadderFilter running = preparedFilter(rate(), setting.cutoff, setting.resonance, setting.drive);
         const LadderFilter::SteadyInput steady { std::max(setting.level, setting.subLevel), setting.frequency };
-        const double linear = running.memorySamples(0.0f, setting.cutoff, setting.resonance, setting.drive);
-        const double memory = running.memorySamples(0.0f, setting.cutoff, setting.resonance, setting.drive, steady);
-        EXPECT_LT(memory, 0.9 * linear) << setting.cutoff;
-        EXPECT_EQ(restartsThatDifferAfter(running, input, static_cast<std::size_t>(std::ceil(memory)), 397), 0u)
-            << "cutoff " << setting.cutoff;
+        const float inputPeak = talvo::test::peak(input);
+        const double linear =
+            running.memorySamples(0.0f, setting.cutoff, setting.resonance, setting.drive, inputPeak);
+        const double memory =
+            running.memorySamples(0.0f, setting.cutoff, setting.resonance, setting.drive, inputPeak, steady);
+        const float distance = largestDistanceAfter(running, input, static_cast<std::size_t>(std::ceil(memory)), 397);
+        if (setting.shortened)
+            EXPECT_LT(memory, 0.9 * linear) << setting.cutoff;
+        else
+            EXPECT_EQ(memory, linear) << setting.cutoff;
+        EXPECT_LT(distance, withinReach(setting.drive, inputPeak)) << "cutoff " << setting.cutoff;
 
         const LadderFilter::SteadyInput quiet { 0.05f, setting.frequency }, high { 1.0f, 0.6f * setting.cutoff },
             none { 0.0f, setting.frequency };
         for (const auto other : { quiet, high, none })
-            EXPECT_EQ(running.memorySamples(0.0f, setting.cutoff, setting.resonance, setting.drive, other), linear);
+            EXPECT_EQ(running.memorySamples(0.0f, setting.cutoff, setting.resonance, setting.drive, inputPeak, other),
+                      linear);
     }
 }

@@ -275,6 +275,7 @@ struct Counts
     int systemCalls = 0;
     int changes = 0;
     std::int64_t skippedSilentFrames = 0; // host samples whose silent voice the engine skipped
+    std::int64_t caughtUpSamples = 0;     // voice samples that catch-ups rendered again
 };
 
 // The mutexes the framework locks to tell the listeners of each parameter of a change,
@@ -380,6 +381,7 @@ Counts drive(const DrivingCase& c)
     counts.systemCalls = systemCalls.load();
     counts.changes = counter.changes.load();
     counts.skippedSilentFrames = processor->engine.getSkippedSilentFrames();
+    counts.caughtUpSamples = processor->engine.getCaughtUpVoiceSamples();
     const int recorded = std::min(lockCount.load(), maxRecordedLocks);
     EXPECT_EQ(recorded, lockCount.load()) << "more locks than the record holds";
     for (int i = 0; i < recorded; ++i)
@@ -474,11 +476,12 @@ TEST(RealtimeSafety, ProcessBlockNeitherAllocatesNorLocksNorCallsTheSystemHoweve
             EXPECT_GE(counts.changes, blocksPerCase - 1);
         else
             EXPECT_EQ(counts.changes, 0);
-        // The silences between the notes (about four seconds of the case's) are skipped, so the
-        // notes after them catch up.
+        // The silences between the notes (about four seconds of the case's) are skipped where
+        // the blocks let them, and the notes after them catch up.
         if (!c.playsAlong)
         {
-            EXPECT_GT(counts.skippedSilentFrames, 3 * 48000);
+            EXPECT_GT(counts.skippedSilentFrames, 48000);
+            EXPECT_GT(counts.caughtUpSamples, 0);
         }
     }
 }
