@@ -80,10 +80,13 @@ gtest_discover_tests(talvo_x11_host_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIME
     PROPERTIES TIMEOUT 300)
 
 # The picture's command is built with the unit tests (the test script builds only the test
-# programs) and runs with DISPLAY unset, as on a machine without an X server.
+# programs) and runs as on a machine without an X server. Its DISPLAY names a server that
+# cannot exist: with DISPLAY unset the framework opens ":0.0" instead, which may be the Xvfb of
+# a hosted test running beside it, and when that server goes away the framework's connection
+# dies with it (a fatal X IO error).
 add_dependencies(talvo_tests talvo_snapshot)
 add_test(NAME talvo_snapshot.DrawsTheEditorAtItsSize
-    COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY
+    COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:99999
             ${CMAKE_COMMAND} -DSNAPSHOT=$<TARGET_FILE:talvo_snapshot> -DWORK=${CMAKE_CURRENT_BINARY_DIR}
             -P ${CMAKE_SOURCE_DIR}/tests/snapshot_test.cmake)
 set_tests_properties(talvo_snapshot.DrawsTheEditorAtItsSize PROPERTIES TIMEOUT 300)
