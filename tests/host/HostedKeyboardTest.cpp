@@ -355,6 +355,22 @@ protected:
         return varied;
     }
 
+    // Whether the host holds the X keyboard focus: its focus window, its top-level window or
+    // its socket has it, and no window of the embedded editor.
+    bool hostHasTheFocus()
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        return focus != 0 && (focus == focusWindow || focus == topLevel || focus == socket);
+    }
+
+    // Runs the host's loop until the focus is the host's again, as it must be once nothing in
+    // the editor wants keys: the editor hands it back when it notices (a closed list on its
+    // next poll), and the host takes it when its loop handles the request. A key pressed
+    // before then goes to the editor, however long a fixed wait has been.
+    bool hostGetsTheFocusBack() { return runUntil([&] { return hostHasTheFocus(); }, milliseconds(5000)); }
+
     // ---- Real input -----------------------------------------------------------------------
 
     // Where a point of the editor lies on the screen (a window manager places the host's
@@ -646,6 +662,7 @@ TEST_P(HostedKeyboard, EscapeCancelsAndAClickElsewhereEndsTheKnobField)
     EXPECT_DOUBLE_EQ(valueOf(cutoff), start) << "Escape applied the typed value";
 
     // The field is closed: space now goes to the host.
+    EXPECT_TRUE(hostGetsTheFocusBack()) << "the focus did not go back to the host after Escape";
     size_t mark = hostKeys.size();
     key(XK_space);
     EXPECT_TRUE(runUntil([&] { return hostReceived(XK_space, mark); }, milliseconds(3000)))
@@ -658,6 +675,7 @@ TEST_P(HostedKeyboard, EscapeCancelsAndAClickElsewhereEndsTheKnobField)
     EXPECT_TRUE(runUntil([&] { return std::abs(valueOf(cutoff) - expected) < 1e-4; }, milliseconds(5000)))
         << "a click elsewhere did not apply the typed value: CUTOFF is " << valueOf(cutoff) << ", 700 gives " << expected << ", it was " << start;
 
+    EXPECT_TRUE(hostGetsTheFocusBack()) << "the focus did not go back to the host after the click";
     mark = hostKeys.size();
     key(XK_space);
     EXPECT_TRUE(runUntil([&] { return hostReceived(XK_space, mark); }, milliseconds(3000)))
@@ -680,6 +698,7 @@ TEST_P(HostedKeyboard, EscapeAndClicksElsewhereEndTheNameFieldWithoutSaving)
         type("Gone");
         end();
         runFor(milliseconds(300));
+        EXPECT_TRUE(hostGetsTheFocusBack()) << "the focus did not go back to the host";
 
         size_t mark = hostKeys.size();
         key(XK_Return);
@@ -703,6 +722,7 @@ TEST_P(HostedKeyboard, ReturnAndSpaceAfterClicksLoadNothingAndSpaceReachesTheHos
         SCOPED_TRACE(std::string("after a click on ") + what);
         click(where);
         runFor(milliseconds(200));
+        EXPECT_TRUE(hostGetsTheFocusBack()) << "the focus did not go back to the host";
         const double value = valueOf(cutoff);
         handler.edited.clear();
         const size_t mark = hostKeys.size();
@@ -771,6 +791,7 @@ TEST_P(HostedKeyboard, TheHostClosesTheEditorWhileAFieldTakesTheKeys)
         closeView();
         runFor(milliseconds(300));
         EXPECT_FALSE(std::filesystem::exists(presetFile("Closed"))) << "closing the editor saved the preset";
+        EXPECT_TRUE(hostGetsTheFocusBack()) << "the focus did not go back to the host";
         key(XK_space);
         EXPECT_TRUE(runUntil([&] { return hostReceived(XK_space, mark); }, milliseconds(3000)))
             << "space after the editor closed did not reach the host";
@@ -806,7 +827,8 @@ TEST_P(HostedKeyboard, AChoiceBoxListOpenedAfterAnotherClickTakesTheKeys)
     EXPECT_TRUE(runUntil([&] { return std::abs(valueOf(wave) - expected) < 1e-6; }, milliseconds(3000)))
         << "the waveform is " << valueOf(wave) << ", " << expected << " expected";
 
-    // The list has closed: the keys go to the host again.
+    // The list has closed: the focus goes back to the host, and the keys with it.
+    EXPECT_TRUE(hostGetsTheFocusBack()) << "the focus did not go back to the host after the list closed";
     key(XK_space);
     EXPECT_TRUE(runUntil([&] { return hostReceived(XK_space, mark); }, milliseconds(3000)))
         << "space after the list closed did not reach the host";
@@ -1006,6 +1028,7 @@ protected:
     {
         EXPECT_TRUE(closes(title)) << "the dialog stayed open";
         runFor(milliseconds(300));
+        EXPECT_TRUE(hostGetsTheFocusBack()) << "the focus did not go back to the host";
         const size_t mark = hostKeys.size();
         key(XK_space);
         EXPECT_TRUE(runUntil([&] { return hostReceived(XK_space, mark); }, milliseconds(3000)))

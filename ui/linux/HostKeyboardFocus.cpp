@@ -173,6 +173,21 @@ bool isMenuWindow(const juce::ComponentPeer& peer)
     return (peer.getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0;
 }
 
+// Whether a choice box inside the component has its list open, or about to open: the box
+// counts its list as shown from the press (or the release) that opens it, and the framework
+// shows the list later, from the message queue, until the list's end has been handled.
+bool hasChoiceBoxListActive(const juce::Component& component)
+{
+    for (const auto* child : component.getChildren())
+    {
+        if (const auto* box = dynamic_cast<const juce::ComboBox*>(child); box != nullptr && box->isPopupActive())
+            return true;
+        if (hasChoiceBoxListActive(*child))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 HostKeyboardFocus::HostKeyboardFocus(juce::Component& editorComponent) : editor(editorComponent) {}
@@ -214,6 +229,14 @@ HostKeyboardFocus::OpenModal HostKeyboardFocus::openModal(std::vector<unsigned l
 bool HostKeyboardFocus::wantsKeys() const
 {
     if (editor.hasKeyboardFocus(true))
+        return true;
+    // A choice box's list wants the keys from the press that opens it on. The framework takes
+    // the X focus for the press, and the host's (or the window manager's) answer to it may
+    // move it away again before the list opens; the framework, which looks at the focus about
+    // every 50 ms while a list is open, then finds its window without the focus and closes the
+    // list, unless the editor has taken the focus afresh in between. A release handled before
+    // the list has opened must not hand the focus back either.
+    if (hasChoiceBoxListActive(editor))
         return true;
     // A popup menu opens from a press in the editor; the menus of another editor do not count.
     return mayHoldFocus && openModal() == OpenModal::menus;
@@ -287,8 +310,7 @@ void HostKeyboardFocus::poll()
         if (!holdsFocus())
             take();
     }
-    // While the button is still down the click may yet open a list (a choice box shows its
-    // list after the press): its release decides.
+    // While the button is still down the click may yet open a menu: its release decides.
     else if (mayHoldFocus && !juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
     {
         giveBack();

@@ -10,11 +10,15 @@
 // its keys a moment later.
 //
 // The editor therefore places the X focus itself: while it has a use for keys (a text field
-// of it has the keyboard focus, or one of its popup menus is open) its own window holds the
-// focus, taken with a fresh timestamp after each press so that the host's answer to that
-// press, stamped earlier, no longer moves it; otherwise, once it has taken the focus through a
-// press, it hands the focus back to the host's top-level window. Message thread only; the X
-// requests go through a connection of the process's own, opened while an editor exists.
+// of it has the keyboard focus, one of its popup menus is open, or a choice box of it is
+// opening its list) its own window holds the focus, taken with a fresh timestamp after each
+// press so that the host's answer to that press, stamped earlier, no longer moves it;
+// otherwise, once it has taken the focus through a press, it hands the focus back to the
+// host's top-level window. A choice box shows its list only after the press, from the message
+// queue, and the framework closes an open list as soon as it finds that the editor's window
+// has lost the X focus: the list's focus is therefore taken at the press, not once the list
+// is there. Message thread only; the X requests go through a connection of the process's
+// own, opened while an editor exists.
 //
 // A host runs the framework's X events from its own loop, when the framework's connection has
 // something to read. The framework's timers and repaints ask the X server questions on that
@@ -59,14 +63,15 @@ public:
     // the editor took goes back to the host.
     void update();
 
-    // The editor's poll: X events the framework's connection has read ahead are handled, a
-    // menu that opened later than the press that opened it (a choice box's list) gets the
-    // focus, and a focus nothing wants any more goes back once no mouse button is down.
+    // The editor's poll: X events the framework's connection has read ahead are handled, what
+    // wants keys takes the focus again where another window has taken it, and a focus nothing
+    // wants any more goes back once no mouse button is down.
     void poll();
 
     // Whether the editor has a use for keys now: one of its text fields has the keyboard
-    // focus, or a popup menu opened from it is open (and no other window of the process that
-    // blocks the editor, such as a file dialog).
+    // focus, a popup menu opened from it is open, or a choice box of it has its list open or
+    // about to open (and no other window of the process that blocks the editor, such as a
+    // file dialog).
     bool wantsKeys() const;
 
     // Whether the editor's window (or a window inside it) holds the X keyboard focus.
