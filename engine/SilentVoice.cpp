@@ -5,45 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-float SilentVoice::mixSampleReading(Sources& sources, float& noiseValue, const ModulatedSettings& settings,
-                                    float noteOffset, VoicePitches pitches, bool sync, int fmDirection,
-                                    bool readVco1, bool readVco2)
-{
-    if (readVco1 && readVco2)
-        return mixSample(sources.vco1, sources.vco2, sources.noise, sources.lastVco1Out, sources.lastVco2Out,
-                         noiseValue, settings.fmDepth, settings.levels, noteOffset, pitches.pitch1, pitches.pitch2,
-                         sync, fmDirection);
-
-    // mixSample, with the value of an oscillator that nobody reads left out.
-    const float fmToVco2 = fmDirection == 0 ? settings.fmDepth * sources.lastVco1Out : 0.0f;
-    const float fmToVco1 = fmDirection == 1 ? settings.fmDepth * sources.lastVco2Out : 0.0f;
-    bool vco1Wrapped = false, vco2Wrapped = false;
-    float vco1Fraction = 0.0f, vco2Fraction = 0.0f;
-    const bool subHeard = settings.levels.sub != 0.0f;
-    const float pitch1 = pitches.pitch1 + noteOffset, pitch2 = pitches.pitch2 + noteOffset;
-    float o1 = 0.0f, o2 = 0.0f;
-    if (subHeard)
-        o1 = sources.vco1.process(pitch1, fmToVco1, false, false, 0.0f, vco1Wrapped, vco1Fraction);
-    else if (readVco1)
-        o1 = sources.vco1.processWithoutSub(pitch1, fmToVco1, false, false, 0.0f, vco1Wrapped, vco1Fraction);
-    else
-        sources.vco1.advance(pitch1, fmToVco1, false, false, 0.0f, vco1Wrapped, vco1Fraction);
-    if (readVco2)
-        o2 = sources.vco2.processWithoutSub(pitch2, fmToVco2, sync, vco1Wrapped, vco1Fraction, vco2Wrapped,
-                                            vco2Fraction);
-    else
-        sources.vco2.advance(pitch2, fmToVco2, sync, vco1Wrapped, vco1Fraction, vco2Wrapped, vco2Fraction);
-    if (readVco1 || subHeard)
-        sources.lastVco1Out = o1;
-    if (readVco2)
-        sources.lastVco2Out = o2;
-
-    const float noiseSample = sources.noise.process();
-    noiseValue = noiseSample;
-    const float sub = subHeard ? settings.levels.sub * sources.vco1.subOutput : 0.0f;
-    return sub + o1 * settings.levels.vco1 + o2 * settings.levels.vco2 + noiseSample * settings.levels.noise;
-}
-
 void SilentVoice::prepare(double hostRate, int maxBlock)
 {
     rate = hostRate;
@@ -296,8 +257,9 @@ void SilentVoice::replay(std::int64_t first)
         {
             const bool last = lastFrame && k + 1 == samplesPerFrame;
             mixed[frame * samplesPerFrame + k] =
-                mixSampleReading(sources, noiseValue, moved, s.noteOffset, pitches, s.sync, s.fmDirection,
-                                 vco1Read || last, vco2Read || last);
+                mixSample(sources.vco1, sources.vco2, sources.noise, sources.lastVco1Out, sources.lastVco2Out,
+                          noiseValue, moved.fmDepth, moved.levels, s.noteOffset, pitches.pitch1, pitches.pitch2,
+                          s.sync, s.fmDirection, vco1Read || last, vco2Read || last);
         }
     }
     replayed += static_cast<std::int64_t>(frames) * samplesPerFrame;
@@ -352,9 +314,12 @@ void SilentVoice::skip(float pitch1, float pitch2, float fmDepth, float* out)
     {
         stretch.active = true;
         stretch.frames = 0;
-        stretch.modulationMoves = matrix.readsSource(ModMatrix::sourceVco1)
-                                  || matrix.readsSource(ModMatrix::sourceVco2)
-                                  || matrix.readsSource(ModMatrix::sourceNoise);
+        // The matrix holds still over a stretch (a pull that moves it ends the stretch): what it
+        // reads is looked up once.
+        stretch.readsVco1 = matrix.readsSource(ModMatrix::sourceVco1);
+        stretch.readsVco2 = matrix.readsSource(ModMatrix::sourceVco2);
+        stretch.modulationMoves =
+            stretch.readsVco1 || stretch.readsVco2 || matrix.readsSource(ModMatrix::sourceNoise);
     }
 
     Vco& vco1 = voice.vco1;
@@ -380,10 +345,8 @@ void SilentVoice::skip(float pitch1, float pitch2, float fmDepth, float* out)
     const int fmDirection = held.fmDirection;
     const bool vco1Modulates = fmDirection == 0 && fmDepth != 0.0f;
     const bool vco2Modulates = fmDirection == 1 && fmDepth != 0.0f;
-    const bool vco1Read = vco1Modulates || matrix.readsSource(ModMatrix::sourceVco1)
-                          || (fmDirection == 0 && stretch.modulationMoves);
-    const bool vco2Read = vco2Modulates || matrix.readsSource(ModMatrix::sourceVco2)
-                          || (fmDirection == 1 && stretch.modulationMoves);
+    const bool vco1Read = vco1Modulates || stretch.readsVco1 || (fmDirection == 0 && stretch.modulationMoves);
+    const bool vco2Read = vco2Modulates || stretch.readsVco2 || (fmDirection == 1 && stretch.modulationMoves);
     float& lastVco1Out = voice.lastVco1Out;
     float& lastVco2Out = voice.lastVco2Out;
     pitch1 += held.noteOffset;

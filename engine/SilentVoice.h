@@ -184,6 +184,7 @@ private:
         bool active = false;
         std::int64_t frames = 0;      // frames skipped so far
         bool modulationMoves = false; // the modulation reads the oscillators or the noise
+        bool readsVco1 = false, readsVco2 = false; // the modulation reads VCO 1's, VCO 2's output
         // The sources before every checkpointInterval-th frame of the stretch, the most recent
         // in a ring: frame j x interval at j % size.
         std::vector<Sources> checkpoints;
@@ -203,12 +204,6 @@ private:
     // checkpoint at `first` (a multiple of the interval).
     template <class Math>
     void replay(std::int64_t first);
-
-    // mixSample on saved sources, taking the values only of the oscillators read (the mix, the
-    // FM or the modulation reads them), so that the others only run on.
-    static float mixSampleReading(Sources& sources, float& noiseValue, const ModulatedSettings& settings,
-                                  float noteOffset, VoicePitches pitches, bool sync, int fmDirection, bool readVco1,
-                                  bool readVco2);
 
     Voice voice;
     double rate = 48000.0;

@@ -79,10 +79,12 @@ inline ModulatedSettings modulatedSettings(const VoiceTargets& targets, const Mo
 // One oversampled sample of the mixer from the oscillators and the noise, at an FM depth (Hz per
 // unit of the modulating oscillator), the mixer's levels and the note's transposition (in
 // semitones): the oscillators' outputs go to lastVco1Out and lastVco2Out (which the FM of the
-// next sample reads), the noise's to noiseOut.
+// next sample reads), the noise's to noiseOut. An oscillator that nobody reads (readVco1 or
+// readVco2 false: its level is 0 and neither the FM nor the modulation takes its output) only
+// runs on, its phase, flip-flop and wraps as when its value is taken, and its last output stays.
 inline float mixSample(Vco& vco1, Vco& vco2, NoiseSource& noise, float& lastVco1Out, float& lastVco2Out,
                        float& noiseOut, float fmDepth, const MixLevels& levels, float noteOffset, float pitch1,
-                       float pitch2, bool sync, int fmDirection)
+                       float pitch2, bool sync, int fmDirection, bool readVco1 = true, bool readVco2 = true)
 {
     const float fmToVco2 = fmDirection == 0 ? fmDepth * lastVco1Out : 0.0f;
     const float fmToVco1 = fmDirection == 1 ? fmDepth * lastVco2Out : 0.0f;
@@ -93,15 +95,24 @@ inline float mixSample(Vco& vco1, Vco& vco2, NoiseSource& noise, float& lastVco1
     // computed (its flip-flop still follows VCO 1's wraps, so it comes back in step) and adds
     // nothing to the mix.
     const bool subHeard = levels.sub != 0.0f;
-    const float o1 = subHeard
-                         ? vco1.process(pitch1 + noteOffset, fmToVco1, false, false, 0.0f, vco1Wrapped, vco1Fraction)
-                         : vco1.processWithoutSub(pitch1 + noteOffset, fmToVco1, false, false, 0.0f, vco1Wrapped,
-                                                  vco1Fraction);
+    pitch1 += noteOffset;
+    pitch2 += noteOffset;
+    float o1 = 0.0f, o2 = 0.0f;
+    if (subHeard)
+        o1 = vco1.process(pitch1, fmToVco1, false, false, 0.0f, vco1Wrapped, vco1Fraction);
+    else if (readVco1)
+        o1 = vco1.processWithoutSub(pitch1, fmToVco1, false, false, 0.0f, vco1Wrapped, vco1Fraction);
+    else
+        vco1.advance(pitch1, fmToVco1, false, false, 0.0f, vco1Wrapped, vco1Fraction);
     // VCO 2's sub oscillator is never heard, so it is not computed.
-    const float o2 = vco2.processWithoutSub(pitch2 + noteOffset, fmToVco2, sync, vco1Wrapped, vco1Fraction,
-                                            vco2Wrapped, vco2Fraction);
-    lastVco1Out = o1;
-    lastVco2Out = o2;
+    if (readVco2)
+        o2 = vco2.processWithoutSub(pitch2, fmToVco2, sync, vco1Wrapped, vco1Fraction, vco2Wrapped, vco2Fraction);
+    else
+        vco2.advance(pitch2, fmToVco2, sync, vco1Wrapped, vco1Fraction, vco2Wrapped, vco2Fraction);
+    if (readVco1 || subHeard)
+        lastVco1Out = o1;
+    if (readVco2)
+        lastVco2Out = o2;
 
     const float s = noise.process();
     noiseOut = s;
