@@ -42,6 +42,11 @@ struct Approximation
 };
 
 const Approximation tanhApproximation { "tanh", fastTanh, [](double x) { return std::tanh(x); }, 9.0f, true };
+// The ladder filter's tanh, the same rational evaluated in double precision in another order,
+// rounded to single precision for the sweep.
+const Approximation tanhInDoubleApproximation { "tanh in double",
+                                                [](float x) { return static_cast<float>(fastTanh(static_cast<double>(x))); },
+                                                [](double x) { return std::tanh(x); }, 9.0f, true };
 const Approximation tanApproximation { "tan", fastTan, [](double x) { return std::tan(x); }, 1.5f, false };
 
 constexpr double unbounded = std::numeric_limits<double>::infinity();
@@ -67,6 +72,9 @@ const Band bands[] = {
     { &tanhApproximation, 1.0e-3f, 9.0f, 4.0e-7, 4.0e-7 },
     // beyond the clamp point the value at 9 is within 3.1e-8 (plus its own error) of +-1
     { &tanhApproximation, 9.0f, 3.0e38f, 4.0e-7, 4.0e-7 },
+    { &tanhInDoubleApproximation, 0.0f, 1.0e-3f, 4.0e-7, 4.0e-7 },
+    { &tanhInDoubleApproximation, 1.0e-3f, 9.0f, 4.0e-7, 4.0e-7 },
+    { &tanhInDoubleApproximation, 9.0f, 3.0e38f, 4.0e-7, 4.0e-7 },
     // tan: within 6e-7 relative over the range the ladder filter asks for (up to 0.45 pi)...
     { &tanApproximation, 0.0f, 1.0e-3f, unbounded, 6.0e-7 },
     { &tanApproximation, 1.0e-3f, 1.4137168f, unbounded, 6.0e-7 },
