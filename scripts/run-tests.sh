@@ -4,9 +4,9 @@
 #  - build/tests: AddressSanitizer and UndefinedBehaviorSanitizer at -O1, for memory errors,
 #    leaks and undefined behaviour;
 #  - build/tests-release: Release, -O3 with NDEBUG, as scripts/build-plugin.sh builds the
-#    plug-in users install, so that what must come out the same bit for bit (whatever the
-#    host's block size, with the silent voice skipped or rendered, the decimator against the
-#    framework's) is checked at the optimisation that plays it.
+#    plug-in users install, so that what must come out the same (bit for bit whatever the
+#    host's block size and the decimator against the framework's; within -110 dBFS with the
+#    silent voice skipped or rendered) is checked at the optimisation that plays it.
 # Both builds keep the framework's assertions: the test configuration defines
 # JUCE_LOG_ASSERTIONS, which keeps jassert in the code even under NDEBUG and sends each failure
 # to the logger through which the test programs fail the test that triggered it.
